@@ -1,0 +1,12 @@
+#include "console_title.hpp"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+void set_console_title(const char *title) noexcept
+{
+    // Without a console (a detached process) the call fails; that changes nothing for the run.
+    static_cast<void>(SetConsoleTitleA(title));
+}

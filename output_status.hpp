@@ -1,0 +1,10 @@
+#ifndef LOGICAL_OPERATORS_OUTPUT_STATUS_HPP
+#define LOGICAL_OPERATORS_OUTPUT_STATUS_HPP
+
+// The exit status that tells the caller whether every line written to
+// std::cout arrived: EXIT_SUCCESS if so. Otherwise it first writes one line
+// to standard error, "logical-operators: write error", followed by the
+// system's reason where it is known, and returns EXIT_FAILURE.
+int output_exit_status();
+
+#endif
