@@ -1,0 +1,451 @@
+#include "child_process.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iomanip>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace blackbox {
+namespace {
+
+[[noreturn]] void fail(const std::string &what)
+{
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+// A descriptor that closes itself.
+class Descriptor {
+  public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(Descriptor &&other) noexcept : fd_(other.release()) {}
+    Descriptor &operator=(Descriptor &&other) noexcept
+    {
+        reset(other.release());
+        return *this;
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    ~Descriptor()
+    {
+        reset();
+    }
+
+    int get() const
+    {
+        return fd_;
+    }
+    explicit operator bool() const
+    {
+        return fd_ >= 0;
+    }
+    int release()
+    {
+        return std::exchange(fd_, -1);
+    }
+    void reset(int fd = -1)
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+Descriptor open_or_fail(const char *path, int flags)
+{
+    const int fd = ::open(path, flags | O_CLOEXEC);
+    if (fd < 0) {
+        fail(std::string("open ") + path);
+    }
+    return Descriptor(fd);
+}
+
+struct Pipe {
+    Descriptor read_end;
+    Descriptor write_end;
+};
+
+Pipe make_pipe()
+{
+    int ends[2];
+    if (::pipe(ends) != 0) {
+        fail("pipe");
+    }
+    Pipe result{Descriptor(ends[0]), Descriptor(ends[1])};
+    for (int end : ends) {
+        ::fcntl(end, F_SETFD, FD_CLOEXEC);
+    }
+    return result;
+}
+
+// An unnamed file for the child's standard output, read back afterwards.
+Descriptor make_anonymous_file()
+{
+    const char *directory = std::getenv("TMPDIR");
+    std::string path = std::string(directory != nullptr ? directory : "/tmp") + "/blackbox.XXXXXX";
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0) {
+        fail("mkstemp " + path);
+    }
+    ::unlink(path.c_str());
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return Descriptor(fd);
+}
+
+std::string read_file(int fd)
+{
+    std::string contents;
+    char buffer[4096];
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t count = ::pread(fd, buffer, sizeof buffer, offset);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return contents;
+        }
+        contents.append(buffer, static_cast<std::size_t>(count));
+        offset += count;
+    }
+}
+
+struct PseudoTerminal {
+    Descriptor controller;
+    Descriptor terminal; // held open by the parent until the child has ended
+    std::string terminal_path;
+};
+
+PseudoTerminal make_pseudo_terminal()
+{
+    PseudoTerminal pty;
+    pty.controller = Descriptor(::posix_openpt(O_RDWR | O_NOCTTY));
+    if (!pty.controller || ::grantpt(pty.controller.get()) != 0 ||
+        ::unlockpt(pty.controller.get()) != 0) {
+        fail("posix_openpt");
+    }
+    ::fcntl(pty.controller.get(), F_SETFD, FD_CLOEXEC);
+    const char *name = ::ptsname(pty.controller.get());
+    if (name == nullptr) {
+        fail("ptsname");
+    }
+    pty.terminal_path = name;
+    pty.terminal = open_or_fail(name, O_RDWR | O_NOCTTY);
+
+    // The tests compare the bytes the program wrote, so the terminal passes
+    // them on as they are (no line feed to CR LF translation).
+    termios settings{};
+    if (::tcgetattr(pty.terminal.get(), &settings) == 0) {
+        settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        ::tcsetattr(pty.terminal.get(), TCSANOW, &settings);
+    }
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    ::ioctl(pty.terminal.get(), TIOCSWINSZ, &size);
+    return pty;
+}
+
+std::vector<std::string> environment_with(const std::vector<EnvironmentChange> &changes)
+{
+    std::vector<std::string> result;
+    for (char **entry = environ; *entry != nullptr; ++entry) {
+        const std::string variable = *entry;
+        const std::string name = variable.substr(0, variable.find('='));
+        bool changed = false;
+        for (const auto &change : changes) {
+            changed = changed || change.first == name;
+        }
+        if (!changed) {
+            result.push_back(variable);
+        }
+    }
+    for (const auto &[name, value] : changes) {
+        if (value) {
+            result.push_back(name + "=" + *value);
+        }
+    }
+    return result;
+}
+
+std::vector<char *> pointers_to(std::vector<std::string> &strings)
+{
+    std::vector<char *> pointers;
+    for (auto &text : strings) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Only async-signal-safe calls from here to exec.
+[[noreturn]] void become_child(const Launch &launch, char *const argv[], char *const envp[],
+                               int input, int output, int error, int terminal)
+{
+    ::setsid();
+    if (terminal >= 0) {
+        ::ioctl(terminal, TIOCSCTTY, 0);
+    }
+    if (input >= 0) {
+        ::dup2(input, 0);
+    } else {
+        ::close(0);
+    }
+    if (output >= 0) {
+        ::dup2(output, 1);
+    } else {
+        ::close(1);
+    }
+    ::dup2(error, 2);
+
+    ::signal(SIGPIPE, launch.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+
+    ::execve(argv[0], argv, envp);
+    static const char message[] = "blackbox: cannot start the program\n";
+    [[maybe_unused]] const ssize_t ignored = ::write(2, message, sizeof message - 1);
+    ::_exit(127);
+}
+
+// The descriptors the child gets must not collide with 0, 1 and 2, so those
+// are taken, by /dev/null, if the test itself was started without them.
+void ensure_standard_descriptors_open()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0) {
+            ::open("/dev/null", O_RDWR); // lands on fd, the lowest free descriptor
+        }
+    }
+}
+
+void append_available(int fd, std::string &to, bool &open)
+{
+    char buffer[4096];
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count > 0) {
+        to.append(buffer, static_cast<std::size_t>(count));
+    } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+        open = false; // end of file, or EIO from a terminal nobody holds any more
+    }
+}
+
+} // namespace
+
+std::optional<std::string> find_on_path(const std::string &command)
+{
+    if (command.find('/') != std::string::npos) {
+        return command;
+    }
+    const char *path = std::getenv("PATH");
+    std::istringstream directories(path != nullptr ? path : "/usr/bin:/bin");
+    std::string directory;
+    while (std::getline(directories, directory, ':')) {
+        const std::string candidate = (directory.empty() ? "." : directory) + "/" + command;
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+Outcome run(const Launch &launch)
+{
+    if (launch.command.empty()) {
+        throw std::invalid_argument("no command to run");
+    }
+    ensure_standard_descriptors_open();
+    std::vector<std::string> arguments = launch.command;
+    arguments.front() = find_on_path(arguments.front()).value_or(arguments.front());
+    std::vector<std::string> environment = environment_with(launch.environment);
+    const std::vector<char *> argv = pointers_to(arguments);
+    const std::vector<char *> envp = pointers_to(environment);
+
+    std::optional<PseudoTerminal> pty;
+    if (launch.controlling_terminal) {
+        pty = make_pseudo_terminal();
+    }
+
+    Descriptor input;
+    Descriptor silent_pipe_writer;
+    switch (launch.input) {
+    case Input::closed:
+        break;
+    case Input::null_device:
+        input = open_or_fail("/dev/null", O_RDONLY);
+        break;
+    case Input::silent_pipe: {
+        Pipe silent = make_pipe();
+        input = std::move(silent.read_end);
+        silent_pipe_writer = std::move(silent.write_end);
+        break;
+    }
+    }
+
+    Descriptor output;
+    Descriptor output_file;
+    switch (launch.output) {
+    case Output::file:
+        output_file = make_anonymous_file();
+        output = Descriptor(::fcntl(output_file.get(), F_DUPFD_CLOEXEC, 3));
+        break;
+    case Output::full_device:
+        output = open_or_fail("/dev/full", O_WRONLY);
+        break;
+    case Output::closed:
+        break;
+    case Output::terminal:
+        if (!pty) {
+            throw std::invalid_argument("output to the terminal needs a controlling terminal");
+        }
+        output = open_or_fail(pty->terminal_path.c_str(), O_RDWR | O_NOCTTY);
+        break;
+    case Output::broken_pipe:
+        output = make_pipe().write_end; // the reading end closes right here
+        break;
+    }
+
+    Pipe error = make_pipe();
+
+    const pid_t child = ::fork();
+    if (child < 0) {
+        fail("fork");
+    }
+    if (child == 0) {
+        become_child(launch, argv.data(), envp.data(), input.get(), output.get(),
+                     error.write_end.get(), pty ? pty->terminal.get() : -1);
+    }
+
+    input.reset();
+    output.reset();
+    error.write_end.reset();
+
+    Outcome outcome;
+    bool error_open = true;
+    bool terminal_open = pty.has_value();
+    bool child_running = true;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(launch.timeout_seconds);
+    // A process the child left behind may hold standard error or the terminal
+    // open; what it has not written shortly after the child ended is not waited for.
+    auto drained_by = Clock::time_point::max();
+
+    while (child_running || error_open || terminal_open) {
+        pollfd watched[2];
+        nfds_t count = 0;
+        if (error_open) {
+            watched[count++] = {error.read_end.get(), POLLIN, 0};
+        }
+        if (terminal_open) {
+            watched[count++] = {pty->controller.get(), POLLIN, 0};
+        }
+        ::poll(watched, count, 20);
+        for (nfds_t i = 0; i < count; ++i) {
+            if (watched[i].revents == 0) {
+                continue;
+            }
+            if (watched[i].fd == error.read_end.get()) {
+                append_available(watched[i].fd, outcome.error, error_open);
+            } else {
+                append_available(watched[i].fd, outcome.terminal, terminal_open);
+            }
+        }
+
+        if (child_running) {
+            int status = 0;
+            if (::waitpid(child, &status, WNOHANG) == child) {
+                child_running = false;
+                outcome.exited = WIFEXITED(status);
+                outcome.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+                drained_by = Clock::now() + std::chrono::seconds(2);
+                silent_pipe_writer.reset();
+                if (pty) {
+                    // Now the terminal reports EIO once whatever was written has been read.
+                    pty->terminal.reset();
+                }
+            }
+        }
+
+        if (!child_running && Clock::now() > drained_by) {
+            break;
+        }
+        if (child_running && Clock::now() > deadline) {
+            outcome.timed_out = true;
+            ::kill(-child, SIGKILL);
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            outcome.signal = SIGKILL;
+            break;
+        }
+    }
+
+    if (output_file) {
+        outcome.output = read_file(output_file.get());
+    }
+    return outcome;
+}
+
+namespace {
+
+std::string printable(const std::string &bytes)
+{
+    std::ostringstream text;
+    text << '"';
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            text << "\\n";
+        } else if (c == '\r') {
+            text << "\\r";
+        } else if (c == '"' || c == '\\') {
+            text << '\\' << c;
+        } else if (byte < 0x20 || byte >= 0x7f) {
+            text << "\\x" << std::hex << std::setw(2) << std::setfill('0') << unsigned{byte}
+                 << std::dec;
+        } else {
+            text << c;
+        }
+    }
+    text << '"';
+    return text.str();
+}
+
+} // namespace
+
+std::ostream &operator<<(std::ostream &stream, const Outcome &outcome)
+{
+    if (outcome.timed_out) {
+        stream << "timed out; ";
+    }
+    if (outcome.exited) {
+        stream << "exited with status " << outcome.exit_status;
+    } else {
+        stream << "killed by signal " << outcome.signal;
+    }
+    return stream << "\n  standard output: " << printable(outcome.output)
+                  << "\n  standard error:  " << printable(outcome.error)
+                  << "\n  terminal:        " << printable(outcome.terminal);
+}
+
+} // namespace blackbox

@@ -1,0 +1,65 @@
+#ifndef LOGICAL_OPERATORS_TESTS_CHILD_PROCESS_HPP
+#define LOGICAL_OPERATORS_TESTS_CHILD_PROCESS_HPP
+
+// Starts a program as a child process in a world the test sets up (its
+// standard streams, its terminal, its environment) and collects everything
+// the program leaves behind.
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace blackbox {
+
+enum class Input {
+    closed,
+    null_device, // /dev/null
+    silent_pipe, // a pipe that stays open and never carries data
+};
+
+enum class Output {
+    file,
+    full_device, // /dev/full: every write fails with ENOSPC
+    closed,
+    terminal,    // the pseudo-terminal; needs controlling_terminal
+    broken_pipe, // a pipe whose reading end is already closed
+};
+
+// A variable to set, or, without a value, to remove.
+using EnvironmentChange = std::pair<std::string, std::optional<std::string>>;
+
+struct Launch {
+    std::vector<std::string> command; // found on PATH unless it holds a '/'
+    Input input = Input::null_device;
+    Output output = Output::file;
+    // A new pseudo-terminal becomes the child's controlling terminal. Without
+    // it the child runs in a new session with no controlling terminal at all.
+    bool controlling_terminal = false;
+    std::vector<EnvironmentChange> environment;
+    bool ignore_sigpipe = false;
+    int timeout_seconds = 60;
+};
+
+struct Outcome {
+    bool exited = false; // false: killed by a signal, or timed out
+    int exit_status = -1;
+    int signal = 0;
+    bool timed_out = false;
+    std::string output;   // what reached standard output, for Output::file
+    std::string error;    // what reached standard error
+    std::string terminal; // what the pseudo-terminal received
+};
+
+Outcome run(const Launch &launch);
+
+// For failure messages: how the child ended and what it wrote.
+std::ostream &operator<<(std::ostream &stream, const Outcome &outcome);
+
+// The full path of a command found on PATH, or nothing.
+std::optional<std::string> find_on_path(const std::string &command);
+
+} // namespace blackbox
+
+#endif

@@ -1,0 +1,78 @@
+// The program does its job and nothing more: counted in instructions by
+// callgrind, it costs hardly more than a program that writes a single line.
+
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "child_process.hpp"
+#include "program_under_test.hpp"
+
+namespace {
+
+class CostTest : public ProgramTest {
+  protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+#ifdef LOGICAL_OPERATORS_SANITIZED
+        GTEST_SKIP() << "the sanitizers' own work would be counted";
+#endif
+        valgrind_ = blackbox::find_on_path("valgrind");
+        if (!valgrind_) {
+            GTEST_SKIP() << "valgrind is not installed";
+        }
+    }
+
+    // The instructions that one run of `command` executes, start-up included.
+    unsigned long long instructions(const std::string &program)
+    {
+        char log[] = "/tmp/logical-operators-callgrind.XXXXXX";
+        const int fd = ::mkstemp(log);
+        EXPECT_GE(fd, 0);
+        ::close(fd);
+
+        blackbox::Launch launch;
+        launch.command = {*valgrind_, "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                          std::string("--log-file=") + log, program};
+        // The title is attempted, as in an ordinary run from a terminal.
+        launch.environment = {{"TERM", "xterm"}};
+        const blackbox::Outcome outcome = blackbox::run(launch);
+        EXPECT_TRUE(outcome.exited && outcome.exit_status == 0) << outcome;
+
+        std::ifstream file(log);
+        std::stringstream report;
+        report << file.rdbuf();
+        ::unlink(log);
+        std::smatch match;
+        const std::string text = report.str();
+        if (!std::regex_search(text, match, std::regex(R"(Collected : (\d+))"))) {
+            ADD_FAILURE() << "no instruction count in callgrind's report:\n" << text;
+            return 0;
+        }
+        return std::stoull(match[1]);
+    }
+
+    std::optional<std::string> valgrind_;
+};
+
+TEST_F(CostTest, StaysWithinAFewPercentOfWritingOneLine)
+{
+    const unsigned long long one_line = instructions(LOGICAL_OPERATORS_ONE_LINE_PROGRAM);
+    const unsigned long long program = instructions(program_under_test().program);
+    ASSERT_GT(one_line, 0U);
+    EXPECT_LE(static_cast<double>(program), static_cast<double>(one_line) * 1.03)
+        << "program: " << program << " instructions, one line: " << one_line;
+}
+
+} // namespace

@@ -1,0 +1,29 @@
+#include "program_under_test.hpp"
+
+blackbox::Launch launch_program(const std::vector<std::string> &arguments)
+{
+    const ProgramUnderTest &under_test = program_under_test();
+    blackbox::Launch launch;
+    launch.command = under_test.launcher;
+    launch.command.push_back(under_test.program);
+    launch.command.insert(launch.command.end(), arguments.begin(), arguments.end());
+    launch.environment = under_test.environment;
+    return launch;
+}
+
+std::string expected_output()
+{
+    const std::string &end = program_under_test().line_end;
+    return "Line 1 - Condition is true" + end +     //
+           "Line 2 - Condition is true" + end +     //
+           "Line 4 - Condition is not true" + end + //
+           "Line 5 - Condition is true" + end;
+}
+
+void ProgramTest::SetUp()
+{
+    const std::string &unavailable = program_under_test().unavailable;
+    if (!unavailable.empty()) {
+        GTEST_SKIP() << unavailable;
+    }
+}

@@ -1,0 +1,53 @@
+// Lines that cannot be written are reported, not passed off as success.
+
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "child_process.hpp"
+#include "program_under_test.hpp"
+
+namespace {
+
+using blackbox::Output;
+
+struct FailingOutput {
+    const char *name;
+    Output output;
+    bool ignore_sigpipe;
+    int reason; // the errno the failed write reports
+
+    friend void PrintTo(const FailingOutput &test_case, std::ostream *stream)
+    {
+        *stream << test_case.name;
+    }
+};
+
+class WriteErrorTest : public ProgramTestWithParam<FailingOutput> {};
+
+TEST_P(WriteErrorTest, GivesStatusOneAndOneLineOnStandardError)
+{
+    blackbox::Launch launch = launch_program();
+    launch.output = GetParam().output;
+    launch.ignore_sigpipe = GetParam().ignore_sigpipe;
+    const blackbox::Outcome outcome = blackbox::run(launch);
+
+    EXPECT_TRUE(outcome.exited) << outcome;
+    EXPECT_EQ(outcome.exit_status, 1) << outcome;
+    EXPECT_EQ(outcome.error, std::string("logical-operators: write error: ") +
+                                 std::strerror(GetParam().reason) + program_under_test().line_end)
+        << outcome;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WriteErrorTest,
+                         testing::Values(FailingOutput{"FullDevice", Output::full_device, false,
+                                                       ENOSPC},
+                                         FailingOutput{"Closed", Output::closed, false, EBADF},
+                                         FailingOutput{"BrokenPipeWithSigpipeIgnored",
+                                                       Output::broken_pipe, true, EPIPE}),
+                         CaseName());
+
+} // namespace
