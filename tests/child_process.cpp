@@ -286,9 +286,20 @@ Outcome run(const Launch &launch)
         pty = make_pseudo_terminal();
     }
 
+    const auto open_terminal = [&pty]() {
+        if (!pty) {
+            throw std::invalid_argument(
+                "the terminal as a standard stream needs a controlling terminal");
+        }
+        return open_or_fail(pty->terminal_path.c_str(), O_RDWR | O_NOCTTY);
+    };
+
     Descriptor input;
     Descriptor silent_pipe_writer;
     switch (launch.input) {
+    case Input::terminal:
+        input = open_terminal();
+        break;
     case Input::closed:
         break;
     case Input::null_device:
@@ -315,10 +326,7 @@ Outcome run(const Launch &launch)
     case Output::closed:
         break;
     case Output::terminal:
-        if (!pty) {
-            throw std::invalid_argument("output to the terminal needs a controlling terminal");
-        }
-        output = open_or_fail(pty->terminal_path.c_str(), O_RDWR | O_NOCTTY);
+        output = open_terminal();
         break;
     case Output::broken_pipe:
         output = make_pipe().write_end; // the reading end closes right here

@@ -17,6 +17,7 @@ enum class Input {
     closed,
     null_device, // /dev/null
     silent_pipe, // a pipe that stays open and never carries data
+    terminal,    // the pseudo-terminal; needs controlling_terminal
 };
 
 enum class Output {

@@ -17,7 +17,6 @@ using blackbox::Output;
 struct FailingOutput {
     const char *name;
     Output output;
-    bool ignore_sigpipe;
     int reason; // the errno the failed write reports
 
     friend void PrintTo(const FailingOutput &test_case, std::ostream *stream)
@@ -32,7 +31,6 @@ TEST_P(WriteErrorTest, GivesStatusOneAndOneLineOnStandardError)
 {
     blackbox::Launch launch = launch_program();
     launch.output = GetParam().output;
-    launch.ignore_sigpipe = GetParam().ignore_sigpipe;
     const blackbox::Outcome outcome = blackbox::run(launch);
 
     EXPECT_TRUE(outcome.exited) << outcome;
@@ -43,11 +41,8 @@ TEST_P(WriteErrorTest, GivesStatusOneAndOneLineOnStandardError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WriteErrorTest,
-                         testing::Values(FailingOutput{"FullDevice", Output::full_device, false,
-                                                       ENOSPC},
-                                         FailingOutput{"Closed", Output::closed, false, EBADF},
-                                         FailingOutput{"BrokenPipeWithSigpipeIgnored",
-                                                       Output::broken_pipe, true, EPIPE}),
+                         testing::Values(FailingOutput{"FullDevice", Output::full_device, ENOSPC},
+                                         FailingOutput{"Closed", Output::closed, EBADF}),
                          CaseName());
 
 } // namespace

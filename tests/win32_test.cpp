@@ -1,0 +1,111 @@
+// What only the Windows build has: its PE header and imports, and the title
+// that Wine's console passes on to the terminal.
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "child_process.hpp"
+#include "program_under_test.hpp"
+#include "terminal_screen.hpp"
+
+namespace {
+
+std::string lower_case(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// What `objdump -p` says of a PE file: its header lines, and each imported
+// DLL with the functions taken from it.
+struct PeDescription {
+    std::string text;
+    std::map<std::string, std::set<std::string>> imports;
+};
+
+PeDescription describe_pe(const std::string &objdump_output)
+{
+    PeDescription description{objdump_output, {}};
+    std::istringstream lines(objdump_output);
+    std::string line;
+    std::set<std::string> *functions = nullptr;
+    const std::string dll_name = "DLL Name: ";
+    while (std::getline(lines, line)) {
+        const std::size_t at = line.find(dll_name);
+        if (at != std::string::npos) {
+            functions = &description.imports[line.substr(at + dll_name.size())];
+        } else if (line.empty()) {
+            functions = nullptr;
+        } else if (functions != nullptr) {
+            // "	10679c	 1263  SetConsoleTitleA": address, hint, name.
+            std::istringstream fields(line);
+            std::string address, hint, name;
+            if (fields >> address >> hint >> name) {
+                functions->insert(name);
+            }
+        }
+    }
+    return description;
+}
+
+class Win32ExecutableTest : public ProgramTest {};
+
+TEST_F(Win32ExecutableTest, IsA32BitConsoleProgramThatNeedsOnlySystemDlls)
+{
+    blackbox::Launch launch;
+    launch.command = {LOGICAL_OPERATORS_OBJDUMP, "-p", program_under_test().program};
+    const blackbox::Outcome outcome = blackbox::run(launch);
+    ASSERT_TRUE(outcome.exited && outcome.exit_status == 0) << outcome;
+    const PeDescription pe = describe_pe(outcome.output);
+
+    EXPECT_NE(pe.text.find("file format pei-i386"), std::string::npos) << pe.text;
+    EXPECT_NE(pe.text.find("(PE32)"), std::string::npos) << pe.text;
+    EXPECT_NE(pe.text.find("(Windows CUI)"), std::string::npos) << pe.text;
+
+    ASSERT_EQ(pe.imports.count("KERNEL32.dll"), 1U) << pe.text;
+    EXPECT_EQ(pe.imports.at("KERNEL32.dll").count("SetConsoleTitleA"), 1U) << pe.text;
+
+    // The compiler's own runtime DLLs (libstdc++, libgcc, winpthread) are linked in.
+    const std::set<std::string> system_dlls = {"kernel32.dll", "msvcrt.dll"};
+    for (const auto &import : pe.imports) {
+        EXPECT_EQ(system_dlls.count(lower_case(import.first)), 1U)
+            << "imports a DLL that Windows does not have of its own: " << import.first;
+    }
+}
+
+class WineConsoleTest : public ProgramTest {};
+
+TEST_F(WineConsoleTest, PassesTheTitleToTheTerminalBeforeTheLines)
+{
+    blackbox::Launch launch = launch_program();
+    launch.controlling_terminal = true;
+    launch.input = blackbox::Input::terminal;
+    launch.output = blackbox::Output::terminal;
+    launch.environment.emplace_back("TERM", "xterm");
+    const blackbox::Outcome outcome = blackbox::run(launch);
+    ASSERT_TRUE(outcome.exited) << outcome;
+    EXPECT_EQ(outcome.exit_status, 0) << outcome;
+    EXPECT_EQ(outcome.error, "") << outcome;
+
+    const blackbox::TerminalScreen screen = blackbox::render(outcome.terminal);
+    ASSERT_FALSE(screen.titles.empty()) << outcome;
+    EXPECT_EQ(screen.titles.front().text, "logicdemo.test") << outcome;
+    EXPECT_TRUE(screen.titles.front().before_any_text) << outcome;
+    const std::vector<std::string> lines = {
+        "Line 1 - Condition is true",
+        "Line 2 - Condition is true",
+        "Line 4 - Condition is not true",
+        "Line 5 - Condition is true",
+    };
+    EXPECT_EQ(screen.rows, lines) << outcome;
+}
+
+} // namespace
