@@ -9,11 +9,11 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -41,23 +41,11 @@ class Descriptor {
     }
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
-    ~Descriptor()
-    {
-        reset();
-    }
+    ~Descriptor() { reset(); }
 
-    int get() const
-    {
-        return fd_;
-    }
-    explicit operator bool() const
-    {
-        return fd_ >= 0;
-    }
-    int release()
-    {
-        return std::exchange(fd_, -1);
-    }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int release() { return std::exchange(fd_, -1); }
     void reset(int fd = -1)
     {
         if (fd_ >= 0) {

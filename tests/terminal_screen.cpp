@@ -19,18 +19,9 @@ class Screen {
         drawn_ = true;
     }
 
-    void carriage_return()
-    {
-        column_ = 0;
-    }
-    void line_feed()
-    {
-        ++row_;
-    }
-    void cursor_right(std::size_t columns)
-    {
-        column_ += columns;
-    }
+    void carriage_return() { column_ = 0; }
+    void line_feed() { ++row_; }
+    void cursor_right(std::size_t columns) { column_ += columns; }
     void erase_to_end_of_line()
     {
         std::string &row = current_row();
@@ -38,10 +29,7 @@ class Screen {
             row.erase(column_);
         }
     }
-    void title(std::string_view text)
-    {
-        screen_.titles.push_back({std::string(text), !drawn_});
-    }
+    void title(std::string_view text) { screen_.titles.push_back({std::string(text), !drawn_}); }
 
     TerminalScreen finish()
     {
