@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "child_process.hpp"
@@ -29,6 +31,9 @@ class WriteErrorTest : public ProgramTestWithParam<FailingOutput> {};
 
 TEST_P(WriteErrorTest, GivesStatusOneAndOneLineOnStandardError)
 {
+    if (GetParam().output == Output::full_device && ::access("/dev/full", W_OK) != 0) {
+        GTEST_SKIP() << "this system has no /dev/full";
+    }
     blackbox::Launch launch = launch_program();
     launch.output = GetParam().output;
     const blackbox::Outcome outcome = blackbox::run(launch);
