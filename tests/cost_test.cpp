@@ -34,7 +34,7 @@ class CostTest : public ProgramTest {
         }
     }
 
-    // The instructions that one run of `command` executes, start-up included.
+    // The instructions that one run of `program` executes, start-up included.
     unsigned long long instructions(const std::string &program)
     {
         char log[] = "/tmp/logical-operators-callgrind.XXXXXX";
