@@ -4,8 +4,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
-#include <string>
 
 #include <gtest/gtest.h>
 
@@ -38,9 +36,7 @@ TEST_F(ClosedPipeTest, WithSigpipeIgnoredIsAWriteError)
     const blackbox::Outcome outcome = run_into_closed_pipe(true);
     EXPECT_TRUE(outcome.exited) << outcome;
     EXPECT_EQ(outcome.exit_status, 1) << outcome;
-    EXPECT_EQ(outcome.error,
-              std::string("logical-operators: write error: ") + std::strerror(EPIPE) + "\n")
-        << outcome;
+    EXPECT_EQ(outcome.error, expected_write_error(EPIPE)) << outcome;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The program does its job and nothing more: counted in instructions by
 // callgrind, it costs hardly more than a program that writes a single line.
 
-#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <regex>

@@ -1,5 +1,7 @@
 #include "program_under_test.hpp"
 
+#include <cstring>
+
 blackbox::Launch launch_program(const std::vector<std::string> &arguments)
 {
     const ProgramUnderTest &under_test = program_under_test();
@@ -18,6 +20,12 @@ std::string expected_output()
            "Line 2 - Condition is true" + end +     //
            "Line 4 - Condition is not true" + end + //
            "Line 5 - Condition is true" + end;
+}
+
+std::string expected_write_error(int reason)
+{
+    return std::string("logical-operators: write error: ") + std::strerror(reason) +
+           program_under_test().line_end;
 }
 
 void ProgramTest::SetUp()

@@ -27,6 +27,9 @@ blackbox::Launch launch_program(const std::vector<std::string> &arguments = {});
 // The lines the program writes, each ending as standard output ends lines.
 std::string expected_output();
 
+// The one line on standard error for a write that failed with errno `reason`.
+std::string expected_write_error(int reason);
+
 // A test of the program; it is skipped where the build cannot be examined.
 class ProgramTest : public testing::Test {
   protected:

@@ -2,7 +2,6 @@
 // and the lines when standard output is the terminal.
 
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -52,11 +51,6 @@ TEST_P(TerminalTest, ReceivesTheTitleAndTheLinesMeantForIt)
     EXPECT_EQ(outcome.error, expected.error) << outcome;
 }
 
-std::string write_error(int reason)
-{
-    return std::string("logical-operators: write error: ") + std::strerror(reason) + "\n";
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Table, TerminalTest,
     testing::Values(TerminalCase{"OutputOnTheTerminal", true, "xterm-256color", Output::terminal,
@@ -74,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // The terminal opened for the title may take the free descriptor 1;
                     // no line may follow it there.
                     TerminalCase{"OutputClosed", true, "xterm", Output::closed, title_sequence, "",
-                                 1, write_error(EBADF)}),
+                                 1, expected_write_error(EBADF)}),
     CaseName());
 
 } // namespace

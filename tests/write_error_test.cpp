@@ -1,7 +1,6 @@
 // Lines that cannot be written are reported, not passed off as success.
 
 #include <cerrno>
-#include <cstring>
 #include <ostream>
 #include <string>
 
@@ -40,9 +39,7 @@ TEST_P(WriteErrorTest, GivesStatusOneAndOneLineOnStandardError)
 
     EXPECT_TRUE(outcome.exited) << outcome;
     EXPECT_EQ(outcome.exit_status, 1) << outcome;
-    EXPECT_EQ(outcome.error, std::string("logical-operators: write error: ") +
-                                 std::strerror(GetParam().reason) + program_under_test().line_end)
-        << outcome;
+    EXPECT_EQ(outcome.error, expected_write_error(GetParam().reason)) << outcome;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WriteErrorTest,
