@@ -6,15 +6,45 @@
 #include <iostream>
 #include <string>
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
+namespace {
+
+// Why the failed write to standard output failed, as an errno value.
+int write_failure_reason()
+{
+    // Once a write fails the stream stays failed and writes nothing more, so
+    // errno still holds the reason of that failed write.
+    const int reason = errno;
+#ifdef _WIN32
+    // The C runtime reports a pipe whose reader has gone as EINVAL; the
+    // system's own last error, also left by that write, tells what it was.
+    switch (GetLastError()) {
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
+        return EPIPE;
+    default:
+        break;
+    }
+#endif
+    return reason;
+}
+
+} // namespace
+
 int output_exit_status()
 {
     if (std::cout.flush()) {
         return EXIT_SUCCESS;
     }
 
-    // Once a write fails the stream stays failed and writes nothing more, so
-    // errno still holds the reason of that failed write.
-    const int reason = errno;
+    const int reason = write_failure_reason();
 
     std::string message = "logical-operators: write error";
     if (reason != 0) {
