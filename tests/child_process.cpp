@@ -185,9 +185,63 @@ std::vector<char *> pointers_to(std::vector<std::string> &strings)
     return pointers;
 }
 
+// Each run starts with descriptors 0, 1 and 2 alone, whatever the test
+// process had open without close-on-exec (a shell's, say).
+void close_inherited_descriptors(int open_max)
+{
+#ifdef __GLIBC__
+#if __GLIBC_PREREQ(2, 34)
+    if (::close_range(3, ~0U, 0) == 0) {
+        return;
+    }
+#endif
+#endif
+    for (int fd = 3; fd < open_max; ++fd) {
+        ::close(fd);
+    }
+}
+
+[[noreturn]] void start_program(char *const argv[], char *const envp[], int open_max)
+{
+    close_inherited_descriptors(open_max);
+    ::execve(argv[0], argv, envp);
+    static const char message[] = "blackbox: cannot start the program\n";
+    [[maybe_unused]] const ssize_t ignored = ::write(2, message, sizeof message - 1);
+    ::_exit(127);
+}
+
+// As a shell runs `program &`: the program goes into a process group of its
+// own, in the background, and this process, in the foreground, waits for it
+// and ends as it ended. The program's process ID goes to `job_report`.
+[[noreturn]] void run_as_background_job(char *const argv[], char *const envp[], int open_max,
+                                        int job_report)
+{
+    const pid_t job = ::fork();
+    if (job < 0) {
+        ::_exit(127);
+    }
+    if (job == 0) {
+        ::setpgid(0, 0);
+        start_program(argv, envp, open_max);
+    }
+    ::setpgid(job, job); // whichever of the two runs first
+    [[maybe_unused]] const ssize_t reported = ::write(job_report, &job, sizeof job);
+    close_inherited_descriptors(open_max);
+
+    int status = 0;
+    while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        ::signal(WTERMSIG(status), SIG_DFL);
+        ::kill(::getpid(), WTERMSIG(status));
+    }
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+}
+
 // Only async-signal-safe calls from here to exec.
 [[noreturn]] void become_child(const Launch &launch, char *const argv[], char *const envp[],
-                               int input, int output, int error, int terminal)
+                               int input, int output, int error, int terminal, int open_max,
+                               int job_report)
 {
     ::setsid();
     if (terminal >= 0) {
@@ -210,10 +264,10 @@ std::vector<char *> pointers_to(std::vector<std::string> &strings)
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
 
-    ::execve(argv[0], argv, envp);
-    static const char message[] = "blackbox: cannot start the program\n";
-    [[maybe_unused]] const ssize_t ignored = ::write(2, message, sizeof message - 1);
-    ::_exit(127);
+    if (launch.background_job) {
+        run_as_background_job(argv, envp, open_max, job_report);
+    }
+    start_program(argv, envp, open_max);
 }
 
 // The descriptors the child gets must not collide with 0, 1 and 2, so those
@@ -272,7 +326,25 @@ Outcome run(const Launch &launch)
     std::optional<PseudoTerminal> pty;
     if (launch.controlling_terminal) {
         pty = make_pseudo_terminal();
+        if (launch.stop_background_writes) {
+            termios settings{};
+            ::tcgetattr(pty->terminal.get(), &settings);
+            settings.c_lflag |= TOSTOP;
+            ::tcsetattr(pty->terminal.get(), TCSANOW, &settings);
+        }
+        if (launch.terminal_output_suspended) {
+            ::tcflow(pty->terminal.get(), TCOOFF);
+        }
+    } else if (launch.background_job || launch.stop_background_writes ||
+               launch.terminal_output_suspended) {
+        throw std::invalid_argument(
+            "a job and its terminal's settings need a controlling terminal");
     }
+    const auto resume_terminal_output = [&pty, &launch]() {
+        if (pty && launch.terminal_output_suspended) {
+            ::tcflow(pty->terminal.get(), TCOON);
+        }
+    };
 
     const auto open_terminal = [&pty]() {
         if (!pty) {
@@ -322,6 +394,8 @@ Outcome run(const Launch &launch)
     }
 
     Pipe error = make_pipe();
+    Pipe job_report = make_pipe();
+    const long open_max = ::sysconf(_SC_OPEN_MAX);
 
     const pid_t child = ::fork();
     if (child < 0) {
@@ -329,12 +403,21 @@ Outcome run(const Launch &launch)
     }
     if (child == 0) {
         become_child(launch, argv.data(), envp.data(), input.get(), output.get(),
-                     error.write_end.get(), pty ? pty->terminal.get() : -1);
+                     error.write_end.get(), pty ? pty->terminal.get() : -1,
+                     open_max > 0 && open_max < 65536 ? static_cast<int>(open_max) : 65536,
+                     job_report.write_end.get());
     }
 
     input.reset();
     output.reset();
     error.write_end.reset();
+    job_report.write_end.reset();
+    // A background job is a grandchild; it is killed too should the run time out.
+    pid_t job = 0;
+    if (launch.background_job &&
+        ::read(job_report.read_end.get(), &job, sizeof job) != static_cast<ssize_t>(sizeof job)) {
+        job = 0;
+    }
 
     Outcome outcome;
     bool error_open = true;
@@ -376,6 +459,7 @@ Outcome run(const Launch &launch)
                 outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
                 drained_by = Clock::now() + std::chrono::seconds(2);
                 silent_pipe_writer.reset();
+                resume_terminal_output();
                 if (pty) {
                     // Now the terminal reports EIO once whatever was written has been read.
                     pty->terminal.reset();
@@ -388,9 +472,13 @@ Outcome run(const Launch &launch)
         }
         if (child_running && Clock::now() > deadline) {
             outcome.timed_out = true;
+            if (job > 0) {
+                ::kill(-job, SIGKILL);
+            }
             ::kill(-child, SIGKILL);
             ::kill(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
+            resume_terminal_output();
             outcome.signal = SIGKILL;
             break;
         }

@@ -38,6 +38,16 @@ struct Launch {
     // A new pseudo-terminal becomes the child's controlling terminal. Without
     // it the child runs in a new session with no controlling terminal at all.
     bool controlling_terminal = false;
+    // With a controlling terminal: the child runs as a background job of it,
+    // in a process group of its own, while the process that started it (as a
+    // shell would) holds the foreground.
+    bool background_job = false;
+    // With a controlling terminal: `stty tostop`, which stops a background
+    // job that writes to the terminal.
+    bool stop_background_writes = false;
+    // With a controlling terminal: its output is suspended (as by Ctrl-S)
+    // while the child runs, and resumed once it has ended.
+    bool terminal_output_suspended = false;
     std::vector<EnvironmentChange> environment;
     bool ignore_sigpipe = false;
     int timeout_seconds = 60;
