@@ -19,6 +19,7 @@ struct FailingOutput {
     const char *name;
     Output output;
     int reason; // the errno the failed write reports
+    bool ignore_sigpipe = false;
 
     friend void PrintTo(const FailingOutput &test_case, std::ostream *stream)
     {
@@ -35,6 +36,7 @@ TEST_P(WriteErrorTest, GivesStatusOneAndOneLineOnStandardError)
     }
     blackbox::Launch launch = launch_program();
     launch.output = GetParam().output;
+    launch.ignore_sigpipe = GetParam().ignore_sigpipe;
     const blackbox::Outcome outcome = blackbox::run(launch);
 
     EXPECT_TRUE(outcome.exited) << outcome;
@@ -44,7 +46,10 @@ TEST_P(WriteErrorTest, GivesStatusOneAndOneLineOnStandardError)
 
 INSTANTIATE_TEST_SUITE_P(Table, WriteErrorTest,
                          testing::Values(FailingOutput{"FullDevice", Output::full_device, ENOSPC},
-                                         FailingOutput{"Closed", Output::closed, EBADF}),
+                                         FailingOutput{"Closed", Output::closed, EBADF},
+                                         // Natively only where SIGPIPE does not end it first.
+                                         FailingOutput{"PipeWithoutReader", Output::broken_pipe,
+                                                       EPIPE, true}),
                          CaseName());
 
 } // namespace
