@@ -45,7 +45,8 @@ class CostTest : public ProgramTest {
         blackbox::Launch launch;
         launch.command = {*valgrind_, "--tool=callgrind", "--callgrind-out-file=/dev/null",
                           std::string("--log-file=") + log, program};
-        // The title is attempted, as in an ordinary run from a terminal.
+        // As an ordinary run from a terminal, so that setting the title is counted.
+        launch.controlling_terminal = true;
         launch.environment = {{"TERM", "xterm"}};
         const blackbox::Outcome outcome = blackbox::run(launch);
         EXPECT_TRUE(outcome.exited && outcome.exit_status == 0) << outcome;

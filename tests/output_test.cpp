@@ -77,8 +77,9 @@ struct StandardInput {
 
 class StandardInputTest : public ProgramTestWithParam<StandardInput> {};
 
-// A program that read its standard input would fail on the closed one and
-// wait for ever on the silent pipe (until the run times out).
+// A program that waited for input would wait for ever on the silent pipe
+// (until the run times out); whatever stands on standard input, the program
+// needs none. That it never even tries to read is the system call test's.
 TEST_P(StandardInputTest, IsNeverRead)
 {
     blackbox::Launch launch = launch_program();
