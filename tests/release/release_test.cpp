@@ -1,0 +1,460 @@
+// The release files as their users meet them: a Debian package that lintian
+// accepts and that installs the program, its manual page and its copyright;
+// a source tarball of the tracked files that passes its own tests; a Windows
+// zip whose program runs and names its version; and all of them the same,
+// byte for byte, whichever folder and whenever they were made.
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "child_process.hpp"
+#include "program_under_test.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string version = LOGICAL_OPERATORS_VERSION;
+const fs::path first_release = LOGICAL_OPERATORS_FIRST_RELEASE;
+const fs::path second_release = LOGICAL_OPERATORS_SECOND_RELEASE;
+const fs::path source_dir = LOGICAL_OPERATORS_SOURCE_DIR;
+
+// The Debian package is named after the machine it was made on, amd64 say.
+const std::string deb_start = "logical-operators_" + version + "_";
+const std::string tarball_name = "logical-operators-" + version + ".tar.gz";
+const std::string zip_name = "logical-operators-" + version + "-win32.zip";
+
+// The one file in `folder` whose name begins with `start` and ends with `end`.
+fs::path find_file(const fs::path &folder, const std::string &start, const std::string &end)
+{
+    std::vector<fs::path> found;
+    std::error_code missing;
+    for (const auto &entry : fs::directory_iterator(folder, missing)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() >= start.size() + end.size() && name.rfind(start, 0) == 0 &&
+            name.compare(name.size() - end.size(), end.size(), end) == 0) {
+            found.push_back(entry.path());
+        }
+    }
+    return found.size() == 1 ? found.front() : folder / (start + "*" + end);
+}
+
+std::string read_bytes(const fs::path &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+bool contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    std::string line;
+    while (std::getline(stream, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+blackbox::Outcome run_tool(std::vector<std::string> command,
+                           std::vector<blackbox::EnvironmentChange> environment = {},
+                           int timeout_seconds = 300)
+{
+    blackbox::Launch launch;
+    launch.command = std::move(command);
+    launch.environment = std::move(environment);
+    launch.timeout_seconds = timeout_seconds;
+    return blackbox::run(launch);
+}
+
+bool succeeded(const blackbox::Outcome &outcome)
+{
+    return outcome.exited && outcome.exit_status == 0;
+}
+
+// A folder of the test's own, removed with everything in it at the end.
+class ScratchFolder {
+  public:
+    ScratchFolder()
+    {
+        const char *tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/release-test.XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp " + pattern);
+        }
+        path_ = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder &) = delete;
+    ScratchFolder &operator=(const ScratchFolder &) = delete;
+
+    const fs::path &path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+// Every file below `folder`, as paths relative to it.
+std::set<std::string> files_below(const fs::path &folder)
+{
+    std::set<std::string> files;
+    for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_directory()) {
+            files.insert(fs::relative(entry.path(), folder).generic_string());
+        }
+    }
+    return files;
+}
+
+void extract_archive(const fs::path &archive, const fs::path &into)
+{
+    const blackbox::Outcome outcome =
+        run_tool({LOGICAL_OPERATORS_CMAKE, "-E", "chdir", into.string(), LOGICAL_OPERATORS_CMAKE,
+                  "-E", "tar", "xf", archive.string()});
+    ASSERT_TRUE(succeeded(outcome)) << outcome;
+}
+
+#define SKIP_WITHOUT(tool, package)                                                                \
+    if (std::string(tool).empty()) {                                                               \
+        GTEST_SKIP() << (package) << " is not installed";                                          \
+    }
+
+class ManualPageTest : public testing::Test {};
+
+TEST_F(ManualPageTest, LintsCleanWithMandocAndGroff)
+{
+    SKIP_WITHOUT(LOGICAL_OPERATORS_MANDOC, "mandoc");
+    SKIP_WITHOUT(LOGICAL_OPERATORS_GROFF, "groff");
+    const blackbox::Outcome mandoc = run_tool(
+        {LOGICAL_OPERATORS_MANDOC, "-T", "lint", "-W", "warning", LOGICAL_OPERATORS_MANUAL_PAGE});
+    EXPECT_TRUE(succeeded(mandoc)) << mandoc;
+    EXPECT_EQ(mandoc.output + mandoc.error, "") << mandoc;
+
+    const blackbox::Outcome groff =
+        run_tool({LOGICAL_OPERATORS_GROFF, "-man", "-ww", "-z", LOGICAL_OPERATORS_MANUAL_PAGE});
+    EXPECT_TRUE(succeeded(groff)) << groff;
+    EXPECT_EQ(groff.output + groff.error, "") << groff;
+}
+
+class DebianPackageTest : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        if (!std::string(LOGICAL_OPERATORS_NATIVE_UNAVAILABLE).empty()) {
+            GTEST_SKIP() << LOGICAL_OPERATORS_NATIVE_UNAVAILABLE;
+        }
+        ASSERT_TRUE(fs::exists(deb_)) << deb_;
+    }
+
+    std::string field(const std::string &name)
+    {
+        const blackbox::Outcome outcome =
+            run_tool({LOGICAL_OPERATORS_DPKG_DEB, "--field", deb_.string(), name});
+        EXPECT_TRUE(succeeded(outcome)) << outcome;
+        return outcome.output;
+    }
+
+    const fs::path deb_ = find_file(first_release, deb_start, ".deb");
+};
+
+TEST_F(DebianPackageTest, PassesLintianWithNoErrorOrWarning)
+{
+    SKIP_WITHOUT(LOGICAL_OPERATORS_LINTIAN, "lintian");
+    const blackbox::Outcome outcome =
+        run_tool({LOGICAL_OPERATORS_LINTIAN, "--fail-on", "error,warning", deb_.string()});
+    EXPECT_TRUE(succeeded(outcome)) << outcome;
+    for (const std::string &line : lines_of(outcome.output)) {
+        EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
+    }
+}
+
+TEST_F(DebianPackageTest, NamesItselfAndWhatItNeeds)
+{
+    EXPECT_EQ(field("Package"), "logical-operators\n");
+    EXPECT_EQ(field("Version"), version + "\n");
+    EXPECT_EQ(field("Maintainer"), "logical-operators maintainers <maintainers@logicdemo.test>\n");
+    EXPECT_EQ(field("Section"), "education\n");
+    EXPECT_EQ(field("Priority"), "optional\n");
+    // Computed by dpkg-shlibdeps from what the program links.
+    EXPECT_TRUE(contains(field("Depends"), "libc6 (>= ")) << field("Depends");
+    const std::vector<std::string> description = lines_of(field("Description"));
+    ASSERT_GE(description.size(), 2U);
+    EXPECT_EQ(description[0],
+              "Shows how &&, || and ! evaluate on integers, short-circuit included");
+}
+
+TEST_F(DebianPackageTest, InstallsTheProgramItsManualPageAndItsCopyright)
+{
+    ScratchFolder root;
+    const blackbox::Outcome extracted =
+        run_tool({LOGICAL_OPERATORS_DPKG_DEB, "--extract", deb_.string(), root.path().string()});
+    ASSERT_TRUE(succeeded(extracted)) << extracted;
+
+    const std::set<std::string> expected_files = {
+        "usr/bin/logical-operators",
+        "usr/share/doc/logical-operators/changelog.gz",
+        "usr/share/doc/logical-operators/copyright",
+        "usr/share/man/man1/logical-operators.1.gz",
+    };
+    EXPECT_EQ(files_below(root.path()), expected_files);
+
+    blackbox::Launch program;
+    program.command = {(root.path() / "usr/bin/logical-operators").string()};
+    const blackbox::Outcome ran = blackbox::run(program);
+    EXPECT_TRUE(succeeded(ran)) << ran;
+    EXPECT_EQ(ran.output, expected_output()) << ran;
+    EXPECT_EQ(ran.error, "") << ran;
+
+    const blackbox::Outcome page =
+        run_tool({LOGICAL_OPERATORS_GZIP, "-dc",
+                  (root.path() / "usr/share/man/man1/logical-operators.1.gz").string()});
+    ASSERT_TRUE(succeeded(page)) << page;
+    EXPECT_EQ(page.output, read_bytes(LOGICAL_OPERATORS_MANUAL_PAGE));
+    EXPECT_TRUE(contains(page.output, "logical-operators " + version)) << page.output;
+
+    // Debian's machine-readable format, with the license's own words.
+    const std::string copyright =
+        read_bytes(root.path() / "usr/share/doc/logical-operators/copyright");
+    EXPECT_EQ(
+        copyright.rfind(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0),
+        0U)
+        << copyright;
+    EXPECT_TRUE(contains(copyright, "\nLicense: Expat\n")) << copyright;
+    for (const std::string &line : lines_of(read_bytes(source_dir / "LICENSE"))) {
+        if (line.empty() || line.rfind("Copyright", 0) == 0 || line == "MIT License") {
+            continue;
+        }
+        EXPECT_TRUE(contains(copyright, "\n " + line + "\n")) << line;
+    }
+
+    const blackbox::Outcome changelog =
+        run_tool({LOGICAL_OPERATORS_GZIP, "-dc",
+                  (root.path() / "usr/share/doc/logical-operators/changelog.gz").string()});
+    ASSERT_TRUE(succeeded(changelog)) << changelog;
+    EXPECT_EQ(changelog.output.rfind("logical-operators (" + version + ") ", 0), 0U)
+        << changelog.output;
+}
+
+class SourceTarballTest : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        if (!std::string(LOGICAL_OPERATORS_NATIVE_UNAVAILABLE).empty()) {
+            GTEST_SKIP() << LOGICAL_OPERATORS_NATIVE_UNAVAILABLE;
+        }
+        ASSERT_TRUE(fs::exists(tarball_)) << tarball_;
+    }
+
+    const fs::path tarball_ = first_release / tarball_name;
+    const std::string folder_ = "logical-operators-" + version;
+};
+
+TEST_F(SourceTarballTest, HoldsTheTrackedFilesInOneFolder)
+{
+    if (std::string(LOGICAL_OPERATORS_GIT).empty() || !fs::exists(source_dir / ".git")) {
+        GTEST_SKIP() << "the sources are not a git checkout, so what is tracked is unknown";
+    }
+    const blackbox::Outcome tracked = run_tool({LOGICAL_OPERATORS_GIT, "-C", source_dir.string(),
+                                                "-c", "core.quotePath=false", "ls-files"});
+    ASSERT_TRUE(succeeded(tracked)) << tracked;
+    std::set<std::string> expected;
+    for (const std::string &file : lines_of(tracked.output)) {
+        if (fs::exists(source_dir / file)) {
+            expected.insert(folder_ + "/" + file);
+        }
+    }
+
+    ScratchFolder unpacked;
+    extract_archive(tarball_, unpacked.path());
+    EXPECT_EQ(files_below(unpacked.path()), expected);
+}
+
+// As GNU's `make distcheck` does: the release builds and passes its tests on
+// its own, with nothing from the tree it was made from.
+TEST_F(SourceTarballTest, PassesTheReadmesTestCommand)
+{
+    ScratchFolder unpacked;
+    extract_archive(tarball_, unpacked.path());
+    const blackbox::Outcome outcome =
+        run_tool({LOGICAL_OPERATORS_CMAKE, "-E", "chdir", (unpacked.path() / folder_).string(),
+                  LOGICAL_OPERATORS_CMAKE, "--workflow", "--preset", "default"},
+                 {{"LOGICAL_OPERATORS_RELEASE_UNDER_TEST", "1"}}, 1700);
+    EXPECT_TRUE(succeeded(outcome)) << outcome;
+    EXPECT_TRUE(contains(outcome.output, "100% tests passed")) << outcome;
+}
+
+class WindowsZipTest : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        if (!std::string(LOGICAL_OPERATORS_ZIP_UNAVAILABLE).empty()) {
+            GTEST_SKIP() << LOGICAL_OPERATORS_ZIP_UNAVAILABLE;
+        }
+        ASSERT_TRUE(fs::exists(zip_)) << zip_;
+        extract_archive(zip_, unpacked_.path());
+    }
+
+    fs::path program() const { return unpacked_.path() / folder_ / "logical-operators.exe"; }
+
+    const fs::path zip_ = first_release / zip_name;
+    const std::string folder_ = "logical-operators-" + version + "-win32";
+    ScratchFolder unpacked_;
+};
+
+TEST_F(WindowsZipTest, HoldsTheStrippedProgramTheReadmeAndTheLicense)
+{
+    const std::set<std::string> expected = {
+        folder_ + "/LICENSE",
+        folder_ + "/README.md",
+        folder_ + "/logical-operators.exe",
+    };
+    EXPECT_EQ(files_below(unpacked_.path()), expected);
+    EXPECT_EQ(read_bytes(unpacked_.path() / folder_ / "README.md"),
+              read_bytes(source_dir / "README.md"));
+    EXPECT_EQ(read_bytes(unpacked_.path() / folder_ / "LICENSE"),
+              read_bytes(source_dir / "LICENSE"));
+
+    const blackbox::Outcome sections =
+        run_tool({LOGICAL_OPERATORS_OBJDUMP, "-h", program().string()});
+    ASSERT_TRUE(succeeded(sections)) << sections;
+    EXPECT_TRUE(contains(sections.output, ".text")) << sections.output;
+    EXPECT_FALSE(contains(sections.output, ".debug_")) << sections.output;
+}
+
+TEST_F(WindowsZipTest, ItsProgramRunsUnderWineAsBuilt)
+{
+    const blackbox::Outcome outcome = run_tool({LOGICAL_OPERATORS_WINE, program().string()},
+                                               {{"WINEPREFIX", LOGICAL_OPERATORS_WINEPREFIX},
+                                                {"WINEDEBUG", "-all"},
+                                                {"DISPLAY", std::nullopt},
+                                                {"WAYLAND_DISPLAY", std::nullopt}});
+    EXPECT_TRUE(succeeded(outcome)) << outcome;
+    EXPECT_EQ(outcome.output, "Line 1 - Condition is true\r\n"
+                              "Line 2 - Condition is true\r\n"
+                              "Line 4 - Condition is not true\r\n"
+                              "Line 5 - Condition is true\r\n")
+        << outcome;
+    EXPECT_EQ(outcome.error, "") << outcome;
+}
+
+TEST_F(WindowsZipTest, ItsProgramCarriesTheVersionResource)
+{
+    const blackbox::Outcome outcome = run_tool(
+        {LOGICAL_OPERATORS_WINDRES, "--input", program().string(), "--output-format", "rc"});
+    ASSERT_TRUE(succeeded(outcome)) << outcome;
+    const std::string dotted = version.substr(0, version.find('.')) + ", " +
+                               version.substr(version.find('.') + 1, 1) + ", " +
+                               version.substr(version.rfind('.') + 1) + ", 0";
+    const std::vector<std::string> expected = {
+        " FILEVERSION " + dotted,
+        " PRODUCTVERSION " + dotted,
+        R"(VALUE "FileDescription", "Shows how &&, || and ! evaluate on integers, short-circuit included")",
+        R"(VALUE "FileVersion", ")" + version + R"(")",
+        R"(VALUE "LegalCopyright", "Copyright (c) 2026 The logical-operators authors")",
+        R"(VALUE "OriginalFilename", "logical-operators.exe")",
+        R"(VALUE "ProductName", "logical-operators")",
+        R"(VALUE "ProductVersion", ")" + version + R"(")",
+    };
+    for (const std::string &line : expected) {
+        EXPECT_TRUE(contains(outcome.output, line)) << line << "\nin:\n" << outcome.output;
+    }
+}
+
+// A packager's build: CMake and a compiler, and no GoogleTest.
+class PlainBuildTest : public testing::Test {};
+
+TEST_F(PlainBuildTest, BuildsAndInstallsWithoutGoogleTest)
+{
+    ScratchFolder work;
+    const std::string build = (work.path() / "build").string();
+    const std::string no_gtest = "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON";
+
+    const blackbox::Outcome configured =
+        run_tool({LOGICAL_OPERATORS_CMAKE, "-S", source_dir.string(), "-B", build, no_gtest});
+    ASSERT_TRUE(succeeded(configured)) << configured;
+    const blackbox::Outcome built = run_tool({LOGICAL_OPERATORS_CMAKE, "--build", build});
+    ASSERT_TRUE(succeeded(built)) << built;
+    const fs::path prefix = work.path() / "prefix";
+    const blackbox::Outcome installed =
+        run_tool({LOGICAL_OPERATORS_CMAKE, "--install", build, "--prefix", prefix.string()});
+    ASSERT_TRUE(succeeded(installed)) << installed;
+
+    EXPECT_TRUE(fs::exists(prefix / "share/man/man1/logical-operators.1.gz"));
+    blackbox::Launch program;
+    program.command = {(prefix / "bin/logical-operators").string()};
+    const blackbox::Outcome ran = blackbox::run(program);
+    EXPECT_TRUE(succeeded(ran)) << ran;
+    EXPECT_EQ(ran.output, expected_output()) << ran;
+
+    // Asked for the tests without GoogleTest, configure says what is missing.
+    const blackbox::Outcome with_tests =
+        run_tool({LOGICAL_OPERATORS_CMAKE, "-S", source_dir.string(), "-B",
+                  (work.path() / "with-tests").string(), no_gtest, "-DBUILD_TESTING=ON"});
+    EXPECT_FALSE(succeeded(with_tests)) << with_tests;
+    EXPECT_TRUE(contains(with_tests.error, "The tests need GoogleTest (Debian: libgtest-dev)"))
+        << with_tests;
+}
+
+// Two builds of one commit, in two folders, from files of other dates.
+struct ReleaseFile {
+    const char *name;
+    std::string start; // of the file's name
+    std::string end;
+    bool windows;
+
+    friend void PrintTo(const ReleaseFile &release_file, std::ostream *stream)
+    {
+        *stream << release_file.name;
+    }
+};
+
+class ReproducibleTest : public testing::TestWithParam<ReleaseFile> {};
+
+TEST_P(ReproducibleTest, IsTheSameByteForByteWhereverAndWheneverItIsMade)
+{
+    const char *unavailable = GetParam().windows ? LOGICAL_OPERATORS_ZIP_UNAVAILABLE
+                                                 : LOGICAL_OPERATORS_NATIVE_UNAVAILABLE;
+    if (!std::string(unavailable).empty()) {
+        GTEST_SKIP() << unavailable;
+    }
+    const fs::path first_file = find_file(first_release, GetParam().start, GetParam().end);
+    const fs::path second_file = find_file(second_release, GetParam().start, GetParam().end);
+    const std::string first = read_bytes(first_file);
+    const std::string second = read_bytes(second_file);
+    ASSERT_FALSE(first.empty()) << first_file;
+    EXPECT_EQ(first_file.filename(), second_file.filename());
+    ASSERT_EQ(first.size(), second.size());
+    const auto difference = std::mismatch(first.begin(), first.end(), second.begin());
+    EXPECT_TRUE(difference.first == first.end())
+        << "the two builds differ first at byte " << (difference.first - first.begin());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReproducibleTest,
+                         testing::Values(ReleaseFile{"DebianPackage", deb_start, ".deb", false},
+                                         ReleaseFile{"SourceTarball", tarball_name, "", false},
+                                         ReleaseFile{"WindowsZip", zip_name, "", true},
+                                         ReleaseFile{"WindowsProgramAsLinked",
+                                                     "logical-operators.exe", "", true}),
+                         CaseName());
+
+} // namespace
