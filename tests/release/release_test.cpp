@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -301,6 +302,45 @@ TEST_F(SourceTarballTest, PassesTheReadmesTestCommand)
                  {{"LOGICAL_OPERATORS_RELEASE_UNDER_TEST", "1"}}, 1700);
     EXPECT_TRUE(succeeded(outcome)) << outcome;
     EXPECT_TRUE(contains(outcome.output, "100% tests passed")) << outcome;
+}
+
+// How a user checks a release: made again from its own source tarball, each
+// release file comes out the same, byte for byte.
+TEST_F(SourceTarballTest, MakesTheSameReleaseFilesAgain)
+{
+    ScratchFolder unpacked;
+    extract_archive(tarball_, unpacked.path());
+    const fs::path tree = unpacked.path() / folder_;
+    struct Workflow {
+        std::string preset;
+        fs::path folder;        // where it makes its files
+        std::string start, end; // of the name of the file compared
+        std::string unavailable;
+    };
+    const std::vector<Workflow> workflows = {
+        {"package", tree / "build/package", tarball_name, "", ""},
+        {"package", tree / "build/package", deb_start, ".deb", ""},
+        {"win32-package", tree / "build/win32", zip_name, "", LOGICAL_OPERATORS_ZIP_UNAVAILABLE},
+    };
+    std::set<std::string> run;
+    for (const Workflow &workflow : workflows) {
+        const fs::path released = find_file(first_release, workflow.start, workflow.end);
+        if (!workflow.unavailable.empty()) {
+            std::cout << "not made again: " << released.filename() << ": " << workflow.unavailable
+                      << '\n';
+            continue;
+        }
+        if (run.insert(workflow.preset).second) {
+            const blackbox::Outcome outcome =
+                run_tool({LOGICAL_OPERATORS_CMAKE, "-E", "chdir", tree.string(),
+                          LOGICAL_OPERATORS_CMAKE, "--workflow", "--preset", workflow.preset},
+                         {{"LOGICAL_OPERATORS_RELEASE_UNDER_TEST", "1"}}, 1700);
+            ASSERT_TRUE(succeeded(outcome)) << outcome;
+        }
+        const fs::path made = find_file(workflow.folder, workflow.start, workflow.end);
+        EXPECT_TRUE(read_bytes(made) == read_bytes(released))
+            << made << " differs from " << released;
+    }
 }
 
 class WindowsZipTest : public testing::Test {
