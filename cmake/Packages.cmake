@@ -15,8 +15,6 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "Read beside its source, the lines show that an integer is true when it is"
     "not zero, and that && and || look at their right operand only when the"
     "left one has not already decided the result: short-circuit evaluation.")
-set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
-set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_STRIP_FILES ON)
 # The packages' permissions are the same whatever the umask of the checkout or
@@ -39,10 +37,11 @@ endif()
 # The source tarball: the tracked files, in one folder named after the release.
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}")
-string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" source_dir_pattern "${PROJECT_SOURCE_DIR}")
+include(RegexEscape)
+regex_escape(source_dir_pattern "${PROJECT_SOURCE_DIR}")
 set(CPACK_SOURCE_IGNORE_FILES "^${source_dir_pattern}/\\.git/" "^${source_dir_pattern}/build/")
 if(NOT PROJECT_BINARY_DIR STREQUAL PROJECT_SOURCE_DIR)
-    string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" binary_dir_pattern "${PROJECT_BINARY_DIR}")
+    regex_escape(binary_dir_pattern "${PROJECT_BINARY_DIR}")
     list(APPEND CPACK_SOURCE_IGNORE_FILES "^${binary_dir_pattern}/")
 endif()
 
