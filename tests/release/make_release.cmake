@@ -9,6 +9,9 @@
 # umask 002 is. The workflows run with TZ set to TIME_ZONE, if it is given.
 # The files made end up in WORK/files.
 
+# Globs do not follow symbolic links (a Wine prefix links to /).
+cmake_minimum_required(VERSION 3.21)
+
 foreach(required SOURCE WORK)
     if(NOT ${required})
         message(FATAL_ERROR "make_release.cmake needs -D${required}=...")
@@ -32,8 +35,19 @@ if(GIT AND EXISTS "${SOURCE}/.git")
     endif()
     string(REPLACE "\n" ";" tracked "${tracked}")
 else()
-    file(GLOB_RECURSE tracked RELATIVE "${SOURCE}" LIST_DIRECTORIES false "${SOURCE}/*")
-    list(FILTER tracked EXCLUDE REGEX "^(build|\\.git)/")
+    # The build trees are never entered: they can be large.
+    file(GLOB top_level RELATIVE "${SOURCE}" "${SOURCE}/*" "${SOURCE}/.*")
+    list(REMOVE_ITEM top_level build .git)
+    set(tracked "")
+    foreach(entry IN LISTS top_level)
+        if(IS_DIRECTORY "${SOURCE}/${entry}")
+            file(GLOB_RECURSE below RELATIVE "${SOURCE}" LIST_DIRECTORIES false
+                "${SOURCE}/${entry}/*")
+            list(APPEND tracked ${below})
+        else()
+            list(APPEND tracked "${entry}")
+        endif()
+    endforeach()
 endif()
 foreach(file IN LISTS tracked)
     # git lists a file it tracks but that was deleted from the work tree.

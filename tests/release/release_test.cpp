@@ -294,6 +294,10 @@ TEST_F(SourceTarballTest, HoldsTheTrackedFilesInOneFolder)
 // its own, with nothing from the tree it was made from.
 TEST_F(SourceTarballTest, PassesTheReadmesTestCommand)
 {
+    // Inside, the same test would unpack the tarball's own tarball, and so on.
+    if (std::getenv("LOGICAL_OPERATORS_RELEASE_UNDER_TEST") != nullptr) {
+        GTEST_SKIP() << "this is the test command of a source tarball under test already";
+    }
     ScratchFolder unpacked;
     extract_archive(tarball_, unpacked.path());
     const blackbox::Outcome outcome =
@@ -334,7 +338,7 @@ TEST_F(SourceTarballTest, MakesTheSameReleaseFilesAgain)
             const blackbox::Outcome outcome =
                 run_tool({LOGICAL_OPERATORS_CMAKE, "-E", "chdir", tree.string(),
                           LOGICAL_OPERATORS_CMAKE, "--workflow", "--preset", workflow.preset},
-                         {{"LOGICAL_OPERATORS_RELEASE_UNDER_TEST", "1"}}, 1700);
+                         {}, 1700);
             ASSERT_TRUE(succeeded(outcome)) << outcome;
         }
         const fs::path made = find_file(workflow.folder, workflow.start, workflow.end);
