@@ -123,7 +123,7 @@ struct PseudoTerminal {
     std::string terminal_path;
 };
 
-PseudoTerminal make_pseudo_terminal()
+PseudoTerminal make_pseudo_terminal(bool stop_background_writes)
 {
     PseudoTerminal pty;
     pty.controller = Descriptor(::posix_openpt(O_RDWR | O_NOCTTY));
@@ -140,10 +140,14 @@ PseudoTerminal make_pseudo_terminal()
     pty.terminal = open_or_fail(name, O_RDWR | O_NOCTTY);
 
     // The tests compare the bytes the program wrote, so the terminal passes
-    // them on as they are (no line feed to CR LF translation).
+    // them on as they are (no line feed to CR LF translation). With `stty
+    // tostop` it stops a background job that writes to it.
     termios settings{};
     if (::tcgetattr(pty.terminal.get(), &settings) == 0) {
         settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        if (stop_background_writes) {
+            settings.c_lflag |= TOSTOP;
+        }
         ::tcsetattr(pty.terminal.get(), TCSANOW, &settings);
     }
     winsize size{};
@@ -325,13 +329,7 @@ Outcome run(const Launch &launch)
 
     std::optional<PseudoTerminal> pty;
     if (launch.controlling_terminal) {
-        pty = make_pseudo_terminal();
-        if (launch.stop_background_writes) {
-            termios settings{};
-            ::tcgetattr(pty->terminal.get(), &settings);
-            settings.c_lflag |= TOSTOP;
-            ::tcsetattr(pty->terminal.get(), TCSANOW, &settings);
-        }
+        pty = make_pseudo_terminal(launch.stop_background_writes);
         if (launch.terminal_output_suspended) {
             ::tcflow(pty->terminal.get(), TCOOFF);
         }
