@@ -15,11 +15,23 @@ blackbox::Launch launch_program(const std::vector<std::string> &arguments)
 
 std::string expected_output()
 {
-    const std::string &end = program_under_test().line_end;
+    return expected_output(program_under_test().line_end);
+}
+
+std::string expected_output(const std::string &end)
+{
     return "Line 1 - Condition is true" + end +     //
            "Line 2 - Condition is true" + end +     //
            "Line 4 - Condition is not true" + end + //
            "Line 5 - Condition is true" + end;
+}
+
+std::vector<blackbox::EnvironmentChange> wine_environment(const std::string &prefix)
+{
+    return {{"WINEPREFIX", prefix},
+            {"WINEDEBUG", "-all"},
+            {"DISPLAY", std::nullopt},
+            {"WAYLAND_DISPLAY", std::nullopt}};
 }
 
 std::string expected_write_error(int reason)

@@ -24,8 +24,15 @@ const ProgramUnderTest &program_under_test();
 // A launch of the program with these arguments and the defaults of `Launch`.
 blackbox::Launch launch_program(const std::vector<std::string> &arguments = {});
 
-// The lines the program writes, each ending as standard output ends lines.
+// The lines the program writes, each ending as standard output ends lines,
+// or with `line_end`.
 std::string expected_output();
+std::string expected_output(const std::string &line_end);
+
+// The environment the Windows .exe runs in under Wine, in the prefix that the
+// Wine session fixture prepared, with Wine's own diagnostics off: they are not
+// the program's output.
+std::vector<blackbox::EnvironmentChange> wine_environment(const std::string &prefix);
 
 // The one line on standard error for a write that failed with errno `reason`.
 std::string expected_write_error(int reason);

@@ -26,6 +26,9 @@ file(MAKE_DIRECTORY "${tree}" "${files}")
 # The tracked files, or, outside a git checkout, all but the build trees.
 find_program(GIT git)
 if(GIT AND EXISTS "${SOURCE}/.git")
+    set(from_git ON)
+endif()
+if(from_git)
     execute_process(COMMAND "${GIT}" -c core.quotePath=false ls-files
         WORKING_DIRECTORY "${SOURCE}"
         OUTPUT_VARIABLE tracked
@@ -60,7 +63,7 @@ endforeach()
 # The copy tracks what the sources track, as a clone would, and holds a file
 # that it does not track, as a developer's checkout may: the source tarball
 # must leave that out.
-if(GIT AND EXISTS "${SOURCE}/.git")
+if(from_git)
     execute_process(COMMAND "${GIT}" init -q COMMAND_ERROR_IS_FATAL ANY
         WORKING_DIRECTORY "${tree}")
     execute_process(COMMAND "${GIT}" add -A COMMAND_ERROR_IS_FATAL ANY

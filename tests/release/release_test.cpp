@@ -56,6 +56,19 @@ std::string read_bytes(const fs::path &path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// That two makes of one file hold the same bytes; else where they part.
+void expect_same_bytes(const fs::path &first_file, const fs::path &second_file)
+{
+    const std::string first = read_bytes(first_file);
+    const std::string second = read_bytes(second_file);
+    ASSERT_FALSE(first.empty()) << first_file;
+    ASSERT_EQ(first.size(), second.size()) << first_file << " and " << second_file;
+    const auto difference = std::mismatch(first.begin(), first.end(), second.begin());
+    EXPECT_TRUE(difference.first == first.end())
+        << first_file << " and " << second_file << " differ first at byte "
+        << (difference.first - first.begin());
+}
+
 bool contains(const std::string &text, const std::string &part)
 {
     return text.find(part) != std::string::npos;
@@ -156,32 +169,48 @@ TEST_F(ManualPageTest, LintsCleanWithMandocAndGroff)
     EXPECT_EQ(groff.output + groff.error, "") << groff;
 }
 
-class DebianPackageTest : public testing::Test {
+// A test of one release file; skipped where that file cannot be made here.
+class ReleaseFileTest : public testing::Test {
   protected:
+    ReleaseFileTest(const char *unavailable, fs::path file)
+        : unavailable_(unavailable), file_(std::move(file))
+    {
+    }
+
     void SetUp() override
     {
-        if (!std::string(LOGICAL_OPERATORS_NATIVE_UNAVAILABLE).empty()) {
-            GTEST_SKIP() << LOGICAL_OPERATORS_NATIVE_UNAVAILABLE;
+        if (!unavailable_.empty()) {
+            GTEST_SKIP() << unavailable_;
         }
-        ASSERT_TRUE(fs::exists(deb_)) << deb_;
+        ASSERT_TRUE(fs::exists(file_)) << file_;
+    }
+
+    const std::string unavailable_;
+    const fs::path file_;
+};
+
+class DebianPackageTest : public ReleaseFileTest {
+  protected:
+    DebianPackageTest()
+        : ReleaseFileTest(LOGICAL_OPERATORS_NATIVE_UNAVAILABLE,
+                          find_file(first_release, deb_start, ".deb"))
+    {
     }
 
     std::string field(const std::string &name)
     {
         const blackbox::Outcome outcome =
-            run_tool({LOGICAL_OPERATORS_DPKG_DEB, "--field", deb_.string(), name});
+            run_tool({LOGICAL_OPERATORS_DPKG_DEB, "--field", file_.string(), name});
         EXPECT_TRUE(succeeded(outcome)) << outcome;
         return outcome.output;
     }
-
-    const fs::path deb_ = find_file(first_release, deb_start, ".deb");
 };
 
 TEST_F(DebianPackageTest, PassesLintianWithNoErrorOrWarning)
 {
     SKIP_WITHOUT(LOGICAL_OPERATORS_LINTIAN, "lintian");
     const blackbox::Outcome outcome =
-        run_tool({LOGICAL_OPERATORS_LINTIAN, "--fail-on", "error,warning", deb_.string()});
+        run_tool({LOGICAL_OPERATORS_LINTIAN, "--fail-on", "error,warning", file_.string()});
     EXPECT_TRUE(succeeded(outcome)) << outcome;
     for (const std::string &line : lines_of(outcome.output)) {
         EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
@@ -207,7 +236,7 @@ TEST_F(DebianPackageTest, InstallsTheProgramItsManualPageAndItsCopyright)
 {
     ScratchFolder root;
     const blackbox::Outcome extracted =
-        run_tool({LOGICAL_OPERATORS_DPKG_DEB, "--extract", deb_.string(), root.path().string()});
+        run_tool({LOGICAL_OPERATORS_DPKG_DEB, "--extract", file_.string(), root.path().string()});
     ASSERT_TRUE(succeeded(extracted)) << extracted;
 
     const std::set<std::string> expected_files = {
@@ -256,17 +285,13 @@ TEST_F(DebianPackageTest, InstallsTheProgramItsManualPageAndItsCopyright)
         << changelog.output;
 }
 
-class SourceTarballTest : public testing::Test {
+class SourceTarballTest : public ReleaseFileTest {
   protected:
-    void SetUp() override
+    SourceTarballTest()
+        : ReleaseFileTest(LOGICAL_OPERATORS_NATIVE_UNAVAILABLE, first_release / tarball_name)
     {
-        if (!std::string(LOGICAL_OPERATORS_NATIVE_UNAVAILABLE).empty()) {
-            GTEST_SKIP() << LOGICAL_OPERATORS_NATIVE_UNAVAILABLE;
-        }
-        ASSERT_TRUE(fs::exists(tarball_)) << tarball_;
     }
 
-    const fs::path tarball_ = first_release / tarball_name;
     const std::string folder_ = "logical-operators-" + version;
 };
 
@@ -286,7 +311,7 @@ TEST_F(SourceTarballTest, HoldsTheTrackedFilesInOneFolder)
     }
 
     ScratchFolder unpacked;
-    extract_archive(tarball_, unpacked.path());
+    extract_archive(file_, unpacked.path());
     EXPECT_EQ(files_below(unpacked.path()), expected);
 }
 
@@ -299,7 +324,7 @@ TEST_F(SourceTarballTest, PassesTheReadmesTestCommand)
         GTEST_SKIP() << "this is the test command of a source tarball under test already";
     }
     ScratchFolder unpacked;
-    extract_archive(tarball_, unpacked.path());
+    extract_archive(file_, unpacked.path());
     const blackbox::Outcome outcome =
         run_tool({LOGICAL_OPERATORS_CMAKE, "-E", "chdir", (unpacked.path() / folder_).string(),
                   LOGICAL_OPERATORS_CMAKE, "--workflow", "--preset", "default"},
@@ -313,7 +338,7 @@ TEST_F(SourceTarballTest, PassesTheReadmesTestCommand)
 TEST_F(SourceTarballTest, MakesTheSameReleaseFilesAgain)
 {
     ScratchFolder unpacked;
-    extract_archive(tarball_, unpacked.path());
+    extract_archive(file_, unpacked.path());
     const fs::path tree = unpacked.path() / folder_;
     struct Workflow {
         std::string preset;
@@ -341,26 +366,27 @@ TEST_F(SourceTarballTest, MakesTheSameReleaseFilesAgain)
                          {}, 1700);
             ASSERT_TRUE(succeeded(outcome)) << outcome;
         }
-        const fs::path made = find_file(workflow.folder, workflow.start, workflow.end);
-        EXPECT_TRUE(read_bytes(made) == read_bytes(released))
-            << made << " differs from " << released;
+        expect_same_bytes(find_file(workflow.folder, workflow.start, workflow.end), released);
     }
 }
 
-class WindowsZipTest : public testing::Test {
+class WindowsZipTest : public ReleaseFileTest {
   protected:
+    WindowsZipTest() : ReleaseFileTest(LOGICAL_OPERATORS_ZIP_UNAVAILABLE, first_release / zip_name)
+    {
+    }
+
     void SetUp() override
     {
-        if (!std::string(LOGICAL_OPERATORS_ZIP_UNAVAILABLE).empty()) {
-            GTEST_SKIP() << LOGICAL_OPERATORS_ZIP_UNAVAILABLE;
+        ReleaseFileTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        ASSERT_TRUE(fs::exists(zip_)) << zip_;
-        extract_archive(zip_, unpacked_.path());
+        extract_archive(file_, unpacked_.path());
     }
 
     fs::path program() const { return unpacked_.path() / folder_ / "logical-operators.exe"; }
 
-    const fs::path zip_ = first_release / zip_name;
     const std::string folder_ = "logical-operators-" + version + "-win32";
     ScratchFolder unpacked_;
 };
@@ -388,16 +414,9 @@ TEST_F(WindowsZipTest, HoldsTheStrippedProgramTheReadmeAndTheLicense)
 TEST_F(WindowsZipTest, ItsProgramRunsUnderWineAsBuilt)
 {
     const blackbox::Outcome outcome = run_tool({LOGICAL_OPERATORS_WINE, program().string()},
-                                               {{"WINEPREFIX", LOGICAL_OPERATORS_WINEPREFIX},
-                                                {"WINEDEBUG", "-all"},
-                                                {"DISPLAY", std::nullopt},
-                                                {"WAYLAND_DISPLAY", std::nullopt}});
+                                               wine_environment(LOGICAL_OPERATORS_WINEPREFIX));
     EXPECT_TRUE(succeeded(outcome)) << outcome;
-    EXPECT_EQ(outcome.output, "Line 1 - Condition is true\r\n"
-                              "Line 2 - Condition is true\r\n"
-                              "Line 4 - Condition is not true\r\n"
-                              "Line 5 - Condition is true\r\n")
-        << outcome;
+    EXPECT_EQ(outcome.output, expected_output("\r\n")) << outcome;
     EXPECT_EQ(outcome.error, "") << outcome;
 }
 
@@ -483,14 +502,8 @@ TEST_P(ReproducibleTest, IsTheSameByteForByteWhereverAndWheneverItIsMade)
     }
     const fs::path first_file = find_file(first_release, GetParam().start, GetParam().end);
     const fs::path second_file = find_file(second_release, GetParam().start, GetParam().end);
-    const std::string first = read_bytes(first_file);
-    const std::string second = read_bytes(second_file);
-    ASSERT_FALSE(first.empty()) << first_file;
     EXPECT_EQ(first_file.filename(), second_file.filename());
-    ASSERT_EQ(first.size(), second.size());
-    const auto difference = std::mismatch(first.begin(), first.end(), second.begin());
-    EXPECT_TRUE(difference.first == first.end())
-        << "the two builds differ first at byte " << (difference.first - first.begin());
+    expect_same_bytes(first_file, second_file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReproducibleTest,
