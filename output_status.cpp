@@ -10,16 +10,19 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+#include <io.h>
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace {
 
-// Why the failed write to standard output failed, as an errno value.
+// Why the failed write or close of standard output failed, as an errno value.
 int write_failure_reason()
 {
     // Once a write fails the stream stays failed and writes nothing more, so
-    // errno still holds the reason of that failed write.
+    // errno still holds the reason of that failed write, or of the close.
     const int reason = errno;
 #ifdef _WIN32
     // The C runtime reports a pipe whose reader has gone as EINVAL; the
@@ -36,11 +39,22 @@ int write_failure_reason()
     return reason;
 }
 
+// Closes the descriptor under std::cout, whose buffer is empty by now, so
+// that the C and C++ runtimes have nothing left to write to it at exit.
+bool close_standard_output()
+{
+#ifdef _WIN32
+    return _close(1) == 0;
+#else
+    return close(STDOUT_FILENO) == 0;
+#endif
+}
+
 } // namespace
 
 int output_exit_status()
 {
-    if (std::cout.flush()) {
+    if (std::cout.flush() && close_standard_output()) {
         return EXIT_SUCCESS;
     }
 
