@@ -56,17 +56,13 @@ void finish_sequence(int terminal, const char *rest, std::size_t size) noexcept
     }
 }
 
-void write_title_sequence(int terminal, const char *title) noexcept
+void write_title_sequence(int terminal, const char *title, std::size_t title_size) noexcept
 {
     // OSC 0: ESC ] 0 ; title BEL, in one buffer so that one write can carry it whole.
     static const char start[] = "\033]0;";
     static const char end[] = "\a";
-    char sequence[256];
-    const std::size_t title_size = std::strlen(title);
+    char sequence[sizeof start - 1 + longest_console_title + sizeof end - 1];
     const std::size_t size = sizeof start - 1 + title_size + sizeof end - 1;
-    if (size > sizeof sequence) {
-        return;
-    }
     std::memcpy(sequence, start, sizeof start - 1);
     std::memcpy(sequence + sizeof start - 1, title, title_size);
     std::memcpy(sequence + size - (sizeof end - 1), end, sizeof end - 1);
@@ -79,7 +75,7 @@ void write_title_sequence(int terminal, const char *title) noexcept
 
 } // namespace
 
-void set_console_title(const char *title) noexcept
+void write_console_title(const char *title, std::size_t length) noexcept
 {
     if (!terminal_takes_escape_sequences()) {
         return;
@@ -104,7 +100,7 @@ void set_console_title(const char *title) noexcept
             sigemptyset(&stop_signal);
             sigaddset(&stop_signal, SIGTTOU);
             sigprocmask(SIG_BLOCK, &stop_signal, &previous);
-            write_title_sequence(terminal, title);
+            write_title_sequence(terminal, title, length);
             sigprocmask(SIG_SETMASK, &previous, nullptr);
         }
         close(terminal);
