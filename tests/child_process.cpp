@@ -60,7 +60,7 @@ class Descriptor {
 
 Descriptor open_or_fail(const char *path, int flags)
 {
-    const int fd = ::open(path, flags | O_CLOEXEC);
+    const int fd = ::open(path, flags | O_CLOEXEC, 0600); // the mode, should it create the file
     if (fd < 0) {
         fail(std::string("open ") + path);
     }
@@ -375,7 +375,9 @@ Outcome run(const Launch &launch)
     Descriptor output_file;
     switch (launch.output) {
     case Output::file:
-        output_file = make_anonymous_file();
+        output_file = launch.output_path.empty()
+                          ? make_anonymous_file()
+                          : open_or_fail(launch.output_path.c_str(), O_RDWR | O_CREAT | O_TRUNC);
         output = Descriptor(::fcntl(output_file.get(), F_DUPFD_CLOEXEC, 3));
         break;
     case Output::full_device:

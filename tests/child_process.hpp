@@ -35,6 +35,10 @@ struct Launch {
     std::vector<std::string> command; // found on PATH unless it holds a '/'
     Input input = Input::null_device;
     Output output = Output::file;
+    // For Output::file: the file that standard output goes to, made anew and
+    // left in place, so that a tracer can tell it by its name. Without it the
+    // file has no name.
+    std::string output_path;
     // A new pseudo-terminal becomes the child's controlling terminal. Without
     // it the child runs in a new session with no controlling terminal at all.
     bool controlling_terminal = false;

@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 
 #include "child_process.hpp"
 #include "program_under_test.hpp"
+#include "strace.hpp"
 
 namespace {
 
@@ -42,30 +42,18 @@ bool starts_with(const std::string &text, const std::string &prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-class SystemCallTest : public ProgramTest {
+class SystemCallTest : public TracedProgramTest {
   protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
+        TracedProgramTest::SetUp();
         if (IsSkipped()) {
             return;
-        }
-        const std::optional<std::string> strace = blackbox::find_on_path("strace");
-        if (!strace) {
-            GTEST_SKIP() << "strace is not installed";
         }
         char directory[] = "/tmp/logical-operators-trace.XXXXXX";
         ASSERT_NE(::mkdtemp(directory), nullptr);
         directory_ = directory;
         trace_ = directory_ + "/trace";
-
-        blackbox::Launch probe;
-        probe.command = {*strace, "-o", "/dev/null", "--", "/bin/sh", "-c", "exit 0"};
-        const blackbox::Outcome outcome = blackbox::run(probe);
-        if (!outcome.exited || outcome.exit_status != 0) {
-            GTEST_SKIP() << "strace cannot trace here: " << outcome.error;
-        }
-        strace_ = *strace;
     }
 
     void TearDown() override
@@ -76,23 +64,17 @@ class SystemCallTest : public ProgramTest {
         }
     }
 
-    std::string strace_;
     std::string directory_;
     std::string trace_;
 };
 
 TEST_F(SystemCallTest, EachLineIsOneWriteAndStandardInputIsNeverRead)
 {
-    blackbox::Launch launch = launch_program();
-    launch.command.insert(launch.command.begin(),
-                          {strace_, "-qq", "-s", "256", "-o", trace_, "-e",
-                           "trace=read,readv,pread64,preadv,preadv2,write,writev,pwrite64,"
-                           "pwritev,pwritev2,sendfile,splice,clone,clone3,fork,vfork",
-                           "--"});
-#ifdef LOGICAL_OPERATORS_SANITIZED
-    // LeakSanitizer cannot stop the world under ptrace; the other tests look for leaks.
-    launch.environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
-#endif
+    const blackbox::Launch launch =
+        under_strace(launch_program(), {"-qq", "-s", "256", "-o", trace_, "-e",
+                                        "trace=read,readv,pread64,preadv,preadv2,write,writev,"
+                                        "pwrite64,pwritev,pwritev2,sendfile,splice,clone,clone3,"
+                                        "fork,vfork"});
     const blackbox::Outcome outcome = blackbox::run(launch);
     ASSERT_TRUE(outcome.exited) << outcome;
     ASSERT_EQ(outcome.exit_status, 0) << outcome;
