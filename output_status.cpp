@@ -13,6 +13,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -46,7 +47,17 @@ bool close_standard_output()
 #ifdef _WIN32
     return _close(1) == 0;
 #else
-    return close(STDOUT_FILENO) == 0;
+    const bool closed = close(STDOUT_FILENO) == 0;
+    // Descriptor 1 stays taken, by /dev/null, so that no file opened later
+    // (by the runtime at exit, say) takes the place of standard output.
+    const int reason = errno;
+    const int null_device = open("/dev/null", O_WRONLY);
+    if (null_device >= 0 && null_device != STDOUT_FILENO) {
+        dup2(null_device, STDOUT_FILENO);
+        close(null_device);
+    }
+    errno = reason;
+    return closed;
 #endif
 }
 
