@@ -1,6 +1,6 @@
 // What the terminal receives: the title, through the controlling terminal,
-// and the lines when standard output is the terminal. The title never holds
-// the program up: a background job and a stopped terminal get none.
+// and the lines when standard output is the terminal. A background job and a
+// terminal stopped from the start get no title, and the run goes on at once.
 
 #include <cerrno>
 #include <optional>
