@@ -394,6 +394,12 @@ Outcome run(const Launch &launch)
     }
 
     Pipe error = make_pipe();
+    Descriptor error_file;
+    if (!launch.error_path.empty()) {
+        error_file = open_or_fail(launch.error_path.c_str(), O_RDWR | O_CREAT | O_TRUNC);
+        error.write_end = Descriptor(::fcntl(error_file.get(), F_DUPFD_CLOEXEC, 3));
+        error.read_end.reset();
+    }
     Pipe job_report = make_pipe();
     const long open_max = ::sysconf(_SC_OPEN_MAX);
 
@@ -420,7 +426,7 @@ Outcome run(const Launch &launch)
     }
 
     Outcome outcome;
-    bool error_open = true;
+    bool error_open = static_cast<bool>(error.read_end);
     bool terminal_open = pty.has_value();
     bool child_running = true;
     using Clock = std::chrono::steady_clock;
@@ -486,6 +492,9 @@ Outcome run(const Launch &launch)
 
     if (output_file) {
         outcome.output = read_file(output_file.get());
+    }
+    if (error_file) {
+        outcome.error = read_file(error_file.get());
     }
     return outcome;
 }

@@ -39,6 +39,9 @@ struct Launch {
     // left in place, so that a tracer can tell it by its name. Without it the
     // file has no name.
     std::string output_path;
+    // Standard error goes to this file, made anew and left in place, rather
+    // than to a pipe; what it holds is read back all the same.
+    std::string error_path;
     // A new pseudo-terminal becomes the child's controlling terminal. Without
     // it the child runs in a new session with no controlling terminal at all.
     bool controlling_terminal = false;

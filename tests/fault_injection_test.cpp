@@ -43,8 +43,8 @@ std::string lines_less(std::size_t line, std::size_t count)
 // Which descriptors a fault is aimed at, by the file behind them.
 enum class Target {
     output_file, // standard output, redirected to a file
+    both_files,  // standard output and standard error, each redirected to a file
     terminal,    // /dev/tty, which the title is written to
-    any,         // every call of its kind
 };
 
 struct InjectedFault {
@@ -78,18 +78,21 @@ class FaultInjectionTest : public TracedProgramTestWithParam<InjectedFault> {
         ASSERT_NE(::mkdtemp(directory.data()), nullptr);
         directory_ = directory;
         output_path_ = directory_ + "/out.txt";
+        error_path_ = directory_ + "/error.txt";
     }
 
     void TearDown() override
     {
         if (!directory_.empty()) {
             ::unlink(output_path_.c_str());
+            ::unlink(error_path_.c_str());
             ::rmdir(directory_.c_str());
         }
     }
 
     std::string directory_;
     std::string output_path_;
+    std::string error_path_;
 };
 
 TEST_P(FaultInjectionTest, EndsAsTheReadmeSays)
@@ -104,10 +107,16 @@ TEST_P(FaultInjectionTest, EndsAsTheReadmeSays)
     launch.output_path = output_path_;
     launch.timeout_seconds = 20;
 
-    std::vector<std::string> options = {"-qq", "-o", "/dev/null", "-e", "inject=" + fault.rule};
-    if (fault.target != Target::any) {
-        options.insert(options.end(),
-                       {"-P", fault.target == Target::terminal ? "/dev/tty" : output_path_});
+    if (fault.target == Target::both_files) {
+        launch.error_path = error_path_;
+    }
+
+    std::vector<std::string> options = {
+        "-qq", "-o", "/dev/null", "-e", "inject=" + fault.rule, "-P", output_path_};
+    if (fault.target == Target::both_files) {
+        options.insert(options.end(), {"-P", error_path_});
+    } else if (fault.target == Target::terminal) {
+        options.back() = "/dev/tty";
     }
     const auto started = std::chrono::steady_clock::now();
     const blackbox::Outcome outcome = blackbox::run(under_strace(launch, options));
@@ -128,27 +137,29 @@ TEST_P(FaultInjectionTest, EndsAsTheReadmeSays)
 // a failed close, are reported; a short write is followed by the rest.
 INSTANTIATE_TEST_SUITE_P(
     StandardOutput, FaultInjectionTest,
-    testing::Values(
-        InjectedFault{"WriteEioAtLine1", "write:error=EIO:when=1", Target::output_file, 1, "",
-                      expected_write_error(EIO), ""},
-        InjectedFault{"WriteEioAtLine4", "write:error=EIO:when=3", Target::output_file, 1,
-                      first_lines(2), expected_write_error(EIO), ""},
-        InjectedFault{"WriteEnospcAtLine1", "write:error=ENOSPC:when=1", Target::output_file, 1, "",
-                      expected_write_error(ENOSPC), ""},
-        InjectedFault{"WriteEnospcAtLine2", "write:error=ENOSPC:when=2", Target::output_file, 1,
-                      first_lines(1), expected_write_error(ENOSPC), ""},
-        InjectedFault{"WriteEdquotAtLine1", "write:error=EDQUOT:when=1", Target::output_file, 1, "",
-                      expected_write_error(EDQUOT), ""},
-        InjectedFault{"WriteEdquotAtLine5", "write:error=EDQUOT:when=4", Target::output_file, 1,
-                      first_lines(3), expected_write_error(EDQUOT), ""},
-        InjectedFault{"ShortWrite", "write:retval=10:when=2", Target::output_file, 0,
-                      lines_less(2, 10), "", ""},
-        InjectedFault{"CloseEio", "close:error=EIO", Target::output_file, 1, expected_output(),
-                      expected_write_error(EIO), ""},
-        InjectedFault{"CloseEnospc", "close:error=ENOSPC", Target::output_file, 1,
-                      expected_output(), expected_write_error(ENOSPC), ""},
-        // Every write fails, the report's own on standard error included.
-        InjectedFault{"StandardErrorFailsToo", "write:error=EIO", Target::any, 1, "", "", ""}),
+    testing::Values(InjectedFault{"WriteEioAtLine1", "write:error=EIO:when=1", Target::output_file,
+                                  1, "", expected_write_error(EIO), ""},
+                    InjectedFault{"WriteEioAtLine4", "write:error=EIO:when=3", Target::output_file,
+                                  1, first_lines(2), expected_write_error(EIO), ""},
+                    InjectedFault{"WriteEnospcAtLine1", "write:error=ENOSPC:when=1",
+                                  Target::output_file, 1, "", expected_write_error(ENOSPC), ""},
+                    InjectedFault{"WriteEnospcAtLine2", "write:error=ENOSPC:when=2",
+                                  Target::output_file, 1, first_lines(1),
+                                  expected_write_error(ENOSPC), ""},
+                    InjectedFault{"WriteEdquotAtLine1", "write:error=EDQUOT:when=1",
+                                  Target::output_file, 1, "", expected_write_error(EDQUOT), ""},
+                    InjectedFault{"WriteEdquotAtLine5", "write:error=EDQUOT:when=4",
+                                  Target::output_file, 1, first_lines(3),
+                                  expected_write_error(EDQUOT), ""},
+                    InjectedFault{"ShortWrite", "write:retval=10:when=2", Target::output_file, 0,
+                                  lines_less(2, 10), "", ""},
+                    InjectedFault{"CloseEio", "close:error=EIO", Target::output_file, 1,
+                                  expected_output(), expected_write_error(EIO), ""},
+                    InjectedFault{"CloseEnospc", "close:error=ENOSPC", Target::output_file, 1,
+                                  expected_output(), expected_write_error(ENOSPC), ""},
+                    // Every write fails, the report's own on standard error included.
+                    InjectedFault{"StandardErrorFailsToo", "write:error=EIO", Target::both_files, 1,
+                                  "", "", ""}),
     CaseName());
 
 // The title: whatever the terminal does, the run goes on, the four lines are
