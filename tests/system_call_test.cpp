@@ -1,19 +1,17 @@
 // What the program asks of the system, traced with strace: one write per line,
 // made as the line is produced, no reads of standard input, no other threads.
 
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "child_process.hpp"
 #include "program_under_test.hpp"
+#include "scratch_folder.hpp"
 
 namespace {
 
@@ -54,10 +52,8 @@ class SystemCallTest : public ProgramTest {
         if (!strace) {
             GTEST_SKIP() << "strace is not installed";
         }
-        char directory[] = "/tmp/logical-operators-trace.XXXXXX";
-        ASSERT_NE(::mkdtemp(directory), nullptr);
-        directory_ = directory;
-        trace_ = directory_ + "/trace";
+        scratch_.emplace("logical-operators-trace");
+        trace_ = (scratch_->path() / "trace").string();
 
         blackbox::Launch probe;
         probe.command = {*strace, "-o", "/dev/null", "--", "/bin/sh", "-c", "exit 0"};
@@ -68,16 +64,8 @@ class SystemCallTest : public ProgramTest {
         strace_ = *strace;
     }
 
-    void TearDown() override
-    {
-        if (!directory_.empty()) {
-            ::unlink(trace_.c_str());
-            ::rmdir(directory_.c_str());
-        }
-    }
-
     std::string strace_;
-    std::string directory_;
+    std::optional<blackbox::ScratchFolder> scratch_;
     std::string trace_;
 };
 
