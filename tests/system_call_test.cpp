@@ -5,6 +5,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -100,12 +101,12 @@ TEST_F(SystemCallTest, EachLineIsOneWriteAndStandardInputIsNeverRead)
         }
     }
     // A line kept back until the end would show up as one write of many lines.
-    const std::vector<std::string> one_write_per_line = {
-        R"(write(1, "Line 1 - Condition is true\n", 27))",
-        R"(write(1, "Line 2 - Condition is true\n", 27))",
-        R"(write(1, "Line 4 - Condition is not true\n", 31))",
-        R"(write(1, "Line 5 - Condition is true\n", 27))",
-    };
+    // strace shows each as write(1, "<line>\n", <its length>).
+    std::vector<std::string> one_write_per_line;
+    for (const std::string_view line : blackbox::expected_lines) {
+        one_write_per_line.push_back("write(1, \"" + std::string(line) + "\\n\", " +
+                                     std::to_string(line.size() + 1) + ")");
+    }
     EXPECT_EQ(writes_to_output, one_write_per_line);
 }
 
