@@ -1,4 +1,5 @@
 #include "child_process.hpp"
+#include "scratch_folder.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -88,8 +89,7 @@ Pipe make_pipe()
 // An unnamed file for the child's standard output, read back afterwards.
 Descriptor make_anonymous_file()
 {
-    const char *directory = std::getenv("TMPDIR");
-    std::string path = std::string(directory != nullptr ? directory : "/tmp") + "/blackbox.XXXXXX";
+    std::string path = (temporary_directory() / "blackbox.XXXXXX").string();
     const int fd = ::mkstemp(path.data());
     if (fd < 0) {
         fail("mkstemp " + path);

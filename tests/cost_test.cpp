@@ -1,19 +1,17 @@
 // The program does its job and nothing more: counted in instructions by
 // callgrind, it costs hardly more than a program that writes a single line.
 
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "child_process.hpp"
 #include "program_under_test.hpp"
+#include "scratch_folder.hpp"
 
 namespace {
 
@@ -37,14 +35,12 @@ class CostTest : public ProgramTest {
     // The instructions that one run of `program` executes, start-up included.
     unsigned long long instructions(const std::string &program)
     {
-        char log[] = "/tmp/logical-operators-callgrind.XXXXXX";
-        const int fd = ::mkstemp(log);
-        EXPECT_GE(fd, 0);
-        ::close(fd);
+        const blackbox::ScratchFolder scratch("logical-operators-callgrind");
+        const std::string log = (scratch.path() / "callgrind.log").string();
 
         blackbox::Launch launch;
         launch.command = {*valgrind_, "--tool=callgrind", "--callgrind-out-file=/dev/null",
-                          std::string("--log-file=") + log, program};
+                          "--log-file=" + log, program};
         // As an ordinary run from a terminal, so that setting the title is counted.
         launch.controlling_terminal = true;
         launch.environment = {{"TERM", "xterm"}};
@@ -54,7 +50,6 @@ class CostTest : public ProgramTest {
         std::ifstream file(log);
         std::stringstream report;
         report << file.rdbuf();
-        ::unlink(log);
         std::smatch match;
         const std::string text = report.str();
         if (!std::regex_search(text, match, std::regex(R"(Collected : (\d+))"))) {

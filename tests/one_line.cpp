@@ -1,9 +1,11 @@
 // The yardstick for the program's cost: a C++ program that writes one line
-// through std::cout and does nothing else.
+// of the program's through std::cout and does nothing else.
 
 #include <iostream>
 
+#include "expected_lines.hpp"
+
 int main()
 {
-    std::cout << "Line 1 - Condition is true" << std::endl;
+    std::cout << blackbox::expected_lines.front() << std::endl;
 }

@@ -1,6 +1,7 @@
 #include "program_under_test.hpp"
 
 #include <cstring>
+#include <string_view>
 
 blackbox::Launch launch_program(const std::vector<std::string> &arguments)
 {
@@ -20,10 +21,11 @@ std::string expected_output()
 
 std::string expected_output(const std::string &end)
 {
-    return "Line 1 - Condition is true" + end +     //
-           "Line 2 - Condition is true" + end +     //
-           "Line 4 - Condition is not true" + end + //
-           "Line 5 - Condition is true" + end;
+    std::string output;
+    for (const std::string_view line : blackbox::expected_lines) {
+        output.append(line).append(end);
+    }
+    return output;
 }
 
 std::vector<blackbox::EnvironmentChange> wine_environment(const std::string &prefix)

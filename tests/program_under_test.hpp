@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "child_process.hpp"
+#include "expected_lines.hpp"
 
 struct ProgramUnderTest {
     std::vector<std::string> launcher; // what runs the program, if it does not run by itself
@@ -24,8 +25,8 @@ const ProgramUnderTest &program_under_test();
 // A launch of the program with these arguments and the defaults of `Launch`.
 blackbox::Launch launch_program(const std::vector<std::string> &arguments = {});
 
-// The lines the program writes, each ending as standard output ends lines,
-// or with `line_end`.
+// The lines the program writes (blackbox::expected_lines), each ending as
+// standard output ends lines, or with `line_end`.
 std::string expected_output();
 std::string expected_output(const std::string &line_end);
 

@@ -1,18 +1,18 @@
 // What the program asks of the system, traced with strace: one write per line,
 // made as the line is produced, no reads of standard input, no other threads.
 
-#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "child_process.hpp"
 #include "program_under_test.hpp"
+#include "scratch_folder.hpp"
 #include "strace.hpp"
 
 namespace {
@@ -50,21 +50,11 @@ class SystemCallTest : public TracedProgramTest {
         if (IsSkipped()) {
             return;
         }
-        char directory[] = "/tmp/logical-operators-trace.XXXXXX";
-        ASSERT_NE(::mkdtemp(directory), nullptr);
-        directory_ = directory;
-        trace_ = directory_ + "/trace";
+        scratch_.emplace("logical-operators-trace");
+        trace_ = (scratch_->path() / "trace").string();
     }
 
-    void TearDown() override
-    {
-        if (!directory_.empty()) {
-            ::unlink(trace_.c_str());
-            ::rmdir(directory_.c_str());
-        }
-    }
-
-    std::string directory_;
+    std::optional<blackbox::ScratchFolder> scratch_;
     std::string trace_;
 };
 
@@ -94,12 +84,12 @@ TEST_F(SystemCallTest, EachLineIsOneWriteAndStandardInputIsNeverRead)
         }
     }
     // A line kept back until the end would show up as one write of many lines.
-    const std::vector<std::string> one_write_per_line = {
-        R"(write(1, "Line 1 - Condition is true\n", 27))",
-        R"(write(1, "Line 2 - Condition is true\n", 27))",
-        R"(write(1, "Line 4 - Condition is not true\n", 31))",
-        R"(write(1, "Line 5 - Condition is true\n", 27))",
-    };
+    // strace shows each as write(1, "<line>\n", <its length>).
+    std::vector<std::string> one_write_per_line;
+    for (const std::string_view line : blackbox::expected_lines) {
+        one_write_per_line.push_back("write(1, \"" + std::string(line) + "\\n\", " +
+                                     std::to_string(line.size() + 1) + ")");
+    }
     EXPECT_EQ(writes_to_output, one_write_per_line);
 }
 

@@ -99,12 +99,8 @@ TEST_F(WineConsoleTest, PassesTheTitleToTheTerminalBeforeTheLines)
     ASSERT_FALSE(screen.titles.empty()) << outcome;
     EXPECT_EQ(screen.titles.front().text, "logicdemo.test") << outcome;
     EXPECT_TRUE(screen.titles.front().before_any_text) << outcome;
-    const std::vector<std::string> lines = {
-        "Line 1 - Condition is true",
-        "Line 2 - Condition is true",
-        "Line 4 - Condition is not true",
-        "Line 5 - Condition is true",
-    };
+    const std::vector<std::string> lines(blackbox::expected_lines.begin(),
+                                         blackbox::expected_lines.end());
     EXPECT_EQ(screen.rows, lines) << outcome;
 }
 

@@ -10,7 +10,7 @@
 # The files made end up in WORK/files.
 
 # Globs do not follow symbolic links (a Wine prefix links to /).
-cmake_minimum_required(VERSION 3.21)
+cmake_minimum_required(VERSION 3.25)
 
 foreach(required SOURCE WORK)
     if(NOT ${required})

@@ -1,0 +1,41 @@
+# From NEWS.md, this release's entry for the Debian changelog:
+#   LOGICAL_OPERATORS_NEWS_ENTRY  the newest section's text, each "- " item
+#                                 written as a changelog's "  * " item
+#
+# The newest section must be headed "## <version> (<release date>)", with
+# the version and date of CMakeLists.txt: no release without its news.
+
+set(news_file "${PROJECT_SOURCE_DIR}/NEWS.md")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${news_file}")
+file(READ "${news_file}" news)
+
+set(news_heading "${PROJECT_VERSION} (${LOGICAL_OPERATORS_RELEASE_DATE})")
+string(FIND "\n${news}" "\n## " section_start)
+if(section_start LESS 0)
+    message(FATAL_ERROR "NEWS.md has no section; the newest must be headed \"## ${news_heading}\"")
+endif()
+string(SUBSTRING "${news}" ${section_start} -1 section)
+string(FIND "${section}" "\n" heading_end)
+if(heading_end LESS 0)
+    message(FATAL_ERROR "NEWS.md's newest section is empty")
+endif()
+string(SUBSTRING "${section}" 0 ${heading_end} heading)
+if(NOT heading STREQUAL "## ${news_heading}")
+    message(FATAL_ERROR "NEWS.md's newest section is headed \"${heading}\": for this release it "
+        "must be \"## ${news_heading}\", the version and release date of CMakeLists.txt")
+endif()
+math(EXPR body_start "${heading_end} + 1")
+string(SUBSTRING "${section}" ${body_start} -1 body)
+string(FIND "${body}" "\n## " next_section)
+if(next_section GREATER_EQUAL 0)
+    string(SUBSTRING "${body}" 0 ${next_section} body)
+endif()
+string(STRIP "${body}" body)
+
+# Every line indented by two spaces, each item marked with "*"; blank lines
+# stay empty.
+string(REPLACE "\n- " "\n* " body "\n${body}")
+string(REPLACE "\n" "\n  " body "${body}")
+string(REGEX REPLACE "\n +\n" "\n\n" body "${body}")
+string(REGEX REPLACE "\n +\n" "\n\n" body "${body}")
+string(SUBSTRING "${body}" 1 -1 LOGICAL_OPERATORS_NEWS_ENTRY)

@@ -1,0 +1,34 @@
+#ifndef LOGICAL_OPERATORS_TESTS_SCRATCH_FOLDER_HPP
+#define LOGICAL_OPERATORS_TESTS_SCRATCH_FOLDER_HPP
+
+// Where the tests keep their scratch files: below TMPDIR, as every POSIX
+// tool does, or below /tmp where TMPDIR is unset or empty.
+
+#include <filesystem>
+#include <string>
+
+namespace blackbox {
+
+// TMPDIR, or /tmp.
+std::filesystem::path temporary_directory();
+
+// A new folder of the test's own in the temporary directory, removed with
+// everything in it when this goes.
+class ScratchFolder {
+  public:
+    ScratchFolder();
+    // `name` starts the folder's name, so that a stray one says whose it is.
+    explicit ScratchFolder(const std::string &name);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder &) = delete;
+    ScratchFolder &operator=(const ScratchFolder &) = delete;
+
+    const std::filesystem::path &path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+} // namespace blackbox
+
+#endif
