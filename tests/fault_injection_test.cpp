@@ -4,32 +4,31 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "child_process.hpp"
+#include "expected_lines.hpp"
 #include "program_under_test.hpp"
+#include "scratch_folder.hpp"
 #include "strace.hpp"
 
 namespace {
 
-const std::string title_sequence = "\x1b]0;logicdemo.test\x07";
+const std::string title_sequence = blackbox::expected_title_sequence();
 
 // The first `count` of the four lines.
 std::string first_lines(std::size_t count)
 {
-    const std::string all = expected_output();
-    std::size_t end = 0;
+    std::string lines;
     for (std::size_t line = 0; line < count; ++line) {
-        end = all.find('\n', end) + 1;
+        lines += std::string(blackbox::expected_lines.at(line)) + "\n";
     }
-    return all.substr(0, end);
+    return lines;
 }
 
 // The four lines less `count` bytes from the start of line `line` (from 1):
@@ -63,7 +62,8 @@ struct InjectedFault {
     }
 };
 
-// A folder of the test's own for the output file, removed afterwards.
+// Standard output and standard error go to files of the test's own, which
+// strace can tell by their names.
 class FaultInjectionTest : public TracedProgramTestWithParam<InjectedFault> {
   protected:
     void SetUp() override
@@ -72,25 +72,12 @@ class FaultInjectionTest : public TracedProgramTestWithParam<InjectedFault> {
         if (IsSkipped()) {
             return;
         }
-        const char *tmp = std::getenv("TMPDIR");
-        std::string directory =
-            std::string(tmp != nullptr ? tmp : "/tmp") + "/logical-operators-fault.XXXXXX";
-        ASSERT_NE(::mkdtemp(directory.data()), nullptr);
-        directory_ = directory;
-        output_path_ = directory_ + "/out.txt";
-        error_path_ = directory_ + "/error.txt";
+        scratch_.emplace("logical-operators-fault");
+        output_path_ = (scratch_->path() / "out.txt").string();
+        error_path_ = (scratch_->path() / "error.txt").string();
     }
 
-    void TearDown() override
-    {
-        if (!directory_.empty()) {
-            ::unlink(output_path_.c_str());
-            ::unlink(error_path_.c_str());
-            ::rmdir(directory_.c_str());
-        }
-    }
-
-    std::string directory_;
+    std::optional<blackbox::ScratchFolder> scratch_;
     std::string output_path_;
     std::string error_path_;
 };

@@ -10,13 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "child_process.hpp"
+#include "expected_lines.hpp"
 #include "program_under_test.hpp"
 
 namespace {
 
 using blackbox::Output;
 
-const std::string title_sequence = "\x1b]0;logicdemo.test\x07";
+const std::string title_sequence = blackbox::expected_title_sequence();
 
 enum class Job {
     foreground,

@@ -97,7 +97,7 @@ TEST_F(WineConsoleTest, PassesTheTitleToTheTerminalBeforeTheLines)
 
     const blackbox::TerminalScreen screen = blackbox::render(outcome.terminal);
     ASSERT_FALSE(screen.titles.empty()) << outcome;
-    EXPECT_EQ(screen.titles.front().text, "logicdemo.test") << outcome;
+    EXPECT_EQ(screen.titles.front().text, blackbox::expected_title) << outcome;
     EXPECT_TRUE(screen.titles.front().before_any_text) << outcome;
     const std::vector<std::string> lines(blackbox::expected_lines.begin(),
                                          blackbox::expected_lines.end());
