@@ -698,9 +698,13 @@ TEST_P(ReproducibleTest, IsTheSameByteForByteWhoeverWhereverAndWheneverMakesIt)
     // then the comparison proves less, and says so.
     const fs::path not_applied = LOGICAL_OPERATORS_SECOND_NOT_APPLIED;
     ASSERT_TRUE(fs::exists(not_applied)) << not_applied;
-    const std::string reasons = read_bytes(not_applied);
+    const std::vector<std::string> reasons = lines_of(read_bytes(not_applied));
     if (!reasons.empty() && !HasFailure()) {
-        GTEST_SKIP() << "the same bytes, but " << reasons;
+        std::string joined;
+        for (const std::string &reason : reasons) {
+            joined += (joined.empty() ? "" : "; ") + reason;
+        }
+        GTEST_SKIP() << "the same bytes, but " << joined;
     }
 }
 
