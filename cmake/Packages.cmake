@@ -17,11 +17,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "left one has not already decided the result: short-circuit evaluation.")
 set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_STRIP_FILES ON)
-# The packages' permissions are the same whatever the umask of the checkout or
-# of the build.
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/NormalizePermissions.cmake")
+# CPack stages and packages; this makes each archive again, the same bytes on
+# any machine (CPack also reads it for the source tarball).
+set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/ReproducibleArchives.cmake")
 
 if(WIN32)
     set(CPACK_GENERATOR ZIP)
@@ -35,6 +33,8 @@ else()
 endif()
 
 # The source tarball: the tracked files, in one folder named after the release.
+# ReproducibleArchives.cmake makes it from the list of those files; CPack's
+# own copy of the tree leaves out the largest of what is not in it.
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}")
 include(RegexEscape)
@@ -46,7 +46,6 @@ if(NOT PROJECT_BINARY_DIR STREQUAL PROJECT_SOURCE_DIR)
 endif()
 
 # Read by CPack itself, when it packages.
-set(LOGICAL_OPERATORS_GIT_DIR "${PROJECT_SOURCE_DIR}/.git")
 configure_file("${PROJECT_SOURCE_DIR}/cmake/CPackOptions.cmake.in"
     "${PROJECT_BINARY_DIR}/CPackOptions.cmake" @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_BINARY_DIR}/CPackOptions.cmake")

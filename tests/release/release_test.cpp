@@ -1,8 +1,9 @@
 // The release files as their users meet them: a Debian package that lintian
-// accepts and that installs the program, its manual page and its copyright;
-// a source tarball of the tracked files that passes its own tests; a Windows
-// zip whose program runs and names its version; and all of them the same,
-// byte for byte, whichever folder and whenever they were made.
+// accepts and that installs the program, its manual page, its copyright and
+// the lesson's source; a source tarball of exactly the tracked files that
+// passes its own tests; a Windows zip whose program runs and names its
+// version, with the lesson's source and Windows text files beside it; and all
+// of them the same, byte for byte, whoever, wherever and whenever made them.
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,7 +13,6 @@
 #include <iterator>
 #include <set>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,12 +20,17 @@
 
 #include "child_process.hpp"
 #include "program_under_test.hpp"
+#include "scratch_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+// As CMake holds them.
 const std::string version = LOGICAL_OPERATORS_VERSION;
+const std::string description = LOGICAL_OPERATORS_DESCRIPTION;
+const std::string maintainer = LOGICAL_OPERATORS_MAINTAINER;
+const std::string copyright_line = LOGICAL_OPERATORS_COPYRIGHT;
 const fs::path first_release = LOGICAL_OPERATORS_FIRST_RELEASE;
 const fs::path second_release = LOGICAL_OPERATORS_SECOND_RELEASE;
 const fs::path source_dir = LOGICAL_OPERATORS_SOURCE_DIR;
@@ -74,6 +79,31 @@ bool contains(const std::string &text, const std::string &part)
     return text.find(part) != std::string::npos;
 }
 
+std::vector<std::string> split(const std::string &text, char separator)
+{
+    std::vector<std::string> parts;
+    std::string::size_type start = 0;
+    for (auto end = text.find(separator); end != std::string::npos;
+         start = end + 1, end = text.find(separator, start)) {
+        parts.push_back(text.substr(start, end - start));
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+// A text as Windows keeps it: each line ending in CR LF.
+std::string with_crlf(const std::string &text)
+{
+    std::string converted;
+    for (const char c : text) {
+        if (c == '\n') {
+            converted += '\r';
+        }
+        converted += c;
+    }
+    return converted;
+}
+
 std::vector<std::string> lines_of(const std::string &text)
 {
     std::vector<std::string> lines;
@@ -101,31 +131,7 @@ bool succeeded(const blackbox::Outcome &outcome)
     return outcome.exited && outcome.exit_status == 0;
 }
 
-// A folder of the test's own, removed with everything in it at the end.
-class ScratchFolder {
-  public:
-    ScratchFolder()
-    {
-        const char *tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/release-test.XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp " + pattern);
-        }
-        path_ = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder &) = delete;
-    ScratchFolder &operator=(const ScratchFolder &) = delete;
-
-    const fs::path &path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+using blackbox::ScratchFolder;
 
 // Every file below `folder`, as paths relative to it.
 std::set<std::string> files_below(const fs::path &folder)
@@ -221,18 +227,17 @@ TEST_F(DebianPackageTest, NamesItselfAndWhatItNeeds)
 {
     EXPECT_EQ(field("Package"), "logical-operators\n");
     EXPECT_EQ(field("Version"), version + "\n");
-    EXPECT_EQ(field("Maintainer"), "logical-operators maintainers <maintainers@logicdemo.test>\n");
+    EXPECT_EQ(field("Maintainer"), maintainer + "\n");
     EXPECT_EQ(field("Section"), "education\n");
     EXPECT_EQ(field("Priority"), "optional\n");
     // Computed by dpkg-shlibdeps from what the program links.
     EXPECT_TRUE(contains(field("Depends"), "libc6 (>= ")) << field("Depends");
-    const std::vector<std::string> description = lines_of(field("Description"));
-    ASSERT_GE(description.size(), 2U);
-    EXPECT_EQ(description[0],
-              "Shows how &&, || and ! evaluate on integers, short-circuit included");
+    const std::vector<std::string> described = lines_of(field("Description"));
+    ASSERT_GE(described.size(), 2U);
+    EXPECT_EQ(described[0], description);
 }
 
-TEST_F(DebianPackageTest, InstallsTheProgramItsManualPageAndItsCopyright)
+TEST_F(DebianPackageTest, InstallsTheProgramItsManualPageItsCopyrightAndTheLessonsSource)
 {
     ScratchFolder root;
     const blackbox::Outcome extracted =
@@ -243,9 +248,12 @@ TEST_F(DebianPackageTest, InstallsTheProgramItsManualPageAndItsCopyright)
         "usr/bin/logical-operators",
         "usr/share/doc/logical-operators/changelog.gz",
         "usr/share/doc/logical-operators/copyright",
+        "usr/share/doc/logical-operators/examples/main.cpp",
         "usr/share/man/man1/logical-operators.1.gz",
     };
     EXPECT_EQ(files_below(root.path()), expected_files);
+    EXPECT_EQ(read_bytes(root.path() / "usr/share/doc/logical-operators/examples/main.cpp"),
+              read_bytes(source_dir / "main.cpp"));
 
     blackbox::Launch program;
     program.command = {(root.path() / "usr/bin/logical-operators").string()};
@@ -260,6 +268,10 @@ TEST_F(DebianPackageTest, InstallsTheProgramItsManualPageAndItsCopyright)
     ASSERT_TRUE(succeeded(page)) << page;
     EXPECT_EQ(page.output, read_bytes(LOGICAL_OPERATORS_MANUAL_PAGE));
     EXPECT_TRUE(contains(page.output, "logical-operators " + version)) << page.output;
+    // The page sends its reader to the source where the package put it.
+    EXPECT_TRUE(
+        contains(page.output, "\n.I /usr/share/doc/logical\\-operators/examples/main.cpp\n"))
+        << page.output;
 
     // Debian's machine-readable format, with the license's own words.
     const std::string copyright =
@@ -276,6 +288,8 @@ TEST_F(DebianPackageTest, InstallsTheProgramItsManualPageAndItsCopyright)
         }
         EXPECT_TRUE(contains(copyright, "\n " + line + "\n")) << line;
     }
+    const std::string years_and_holder = copyright_line.substr(copyright_line.rfind(") ") + 2);
+    EXPECT_TRUE(contains(copyright, "\nCopyright: " + years_and_holder + "\n")) << copyright;
 
     const blackbox::Outcome changelog =
         run_tool({LOGICAL_OPERATORS_GZIP, "-dc",
@@ -324,6 +338,9 @@ TEST_F(SourceTarballTest, PassesTheReadmesTestCommand)
         GTEST_SKIP() << "this is the test command of a source tarball under test already";
     }
     ScratchFolder unpacked;
+    // Open to the other user that the release tests inside make a release as.
+    fs::permissions(unpacked.path(), fs::perms::group_exec | fs::perms::others_exec,
+                    fs::perm_options::add);
     extract_archive(file_, unpacked.path());
     const blackbox::Outcome outcome =
         run_tool({LOGICAL_OPERATORS_CMAKE, "-E", "chdir", (unpacked.path() / folder_).string(),
@@ -334,41 +351,175 @@ TEST_F(SourceTarballTest, PassesTheReadmesTestCommand)
 }
 
 // How a user checks a release: made again from its own source tarball, each
-// release file comes out the same, byte for byte.
-TEST_F(SourceTarballTest, MakesTheSameReleaseFilesAgain)
+// release file comes out the same, byte for byte. One row for each release
+// workflow, skipped where that workflow cannot run here.
+struct RemakingWorkflow {
+    const char *name;
+    std::string preset;
+    std::string folder; // where it makes its files, in the unpacked tree
+    std::vector<std::pair<std::string, std::string>> files; // start and end of each name
+    bool windows;
+
+    friend void PrintTo(const RemakingWorkflow &workflow, std::ostream *stream)
+    {
+        *stream << workflow.name;
+    }
+};
+
+class SourceTarballWorkflowTest : public testing::TestWithParam<RemakingWorkflow> {};
+
+TEST_P(SourceTarballWorkflowTest, MakesTheSameReleaseFilesAgain)
 {
+    for (const char *unavailable : {LOGICAL_OPERATORS_NATIVE_UNAVAILABLE,
+                                    GetParam().windows ? LOGICAL_OPERATORS_ZIP_UNAVAILABLE : ""}) {
+        if (!std::string(unavailable).empty()) {
+            GTEST_SKIP() << unavailable;
+        }
+    }
+    const fs::path tarball = first_release / tarball_name;
+    ASSERT_TRUE(fs::exists(tarball)) << tarball;
     ScratchFolder unpacked;
-    extract_archive(file_, unpacked.path());
-    const fs::path tree = unpacked.path() / folder_;
-    struct Workflow {
-        std::string preset;
-        fs::path folder;        // where it makes its files
-        std::string start, end; // of the name of the file compared
-        std::string unavailable;
-    };
-    const std::vector<Workflow> workflows = {
-        {"package", tree / "build/package", tarball_name, "", ""},
-        {"package", tree / "build/package", deb_start, ".deb", ""},
-        {"win32-package", tree / "build/win32", zip_name, "", LOGICAL_OPERATORS_ZIP_UNAVAILABLE},
-    };
-    std::set<std::string> run;
-    for (const Workflow &workflow : workflows) {
-        const fs::path released = find_file(first_release, workflow.start, workflow.end);
-        if (!workflow.unavailable.empty()) {
-            std::cout << "not made again: " << released.filename() << ": " << workflow.unavailable
-                      << '\n';
-            continue;
-        }
-        if (run.insert(workflow.preset).second) {
-            const blackbox::Outcome outcome =
-                run_tool({LOGICAL_OPERATORS_CMAKE, "-E", "chdir", tree.string(),
-                          LOGICAL_OPERATORS_CMAKE, "--workflow", "--preset", workflow.preset},
-                         {}, 1700);
-            ASSERT_TRUE(succeeded(outcome)) << outcome;
-        }
-        expect_same_bytes(find_file(workflow.folder, workflow.start, workflow.end), released);
+    extract_archive(tarball, unpacked.path());
+    const fs::path tree = unpacked.path() / ("logical-operators-" + version);
+    const blackbox::Outcome outcome =
+        run_tool({LOGICAL_OPERATORS_CMAKE, "-E", "chdir", tree.string(), LOGICAL_OPERATORS_CMAKE,
+                  "--workflow", "--preset", GetParam().preset},
+                 {}, 1700);
+    ASSERT_TRUE(succeeded(outcome)) << outcome;
+    for (const auto &[start, end] : GetParam().files) {
+        expect_same_bytes(find_file(tree / GetParam().folder, start, end),
+                          find_file(first_release, start, end));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SourceTarballWorkflowTest,
+    testing::Values(RemakingWorkflow{"Package",
+                                     "package",
+                                     "build/package",
+                                     {{tarball_name, ""}, {deb_start, ".deb"}},
+                                     false},
+                    RemakingWorkflow{
+                        "Win32Package", "win32-package", "build/win32", {{zip_name, ""}}, true}),
+    CaseName());
+
+// Whatever else a checkout holds, and whichever kind of checkout it is, its
+// source tarball holds what git tracks there, and the same bytes.
+struct Checkout {
+    const char *name;
+    // Turns the committed clone `repository` into the checkout to package;
+    // returns that checkout's folder.
+    fs::path (*prepare)(const fs::path &repository, const fs::path &scratch);
+
+    friend void PrintTo(const Checkout &checkout, std::ostream *stream)
+    {
+        *stream << checkout.name;
+    }
+};
+
+void write_file(const fs::path &path, const std::string &content)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+void run_git(const fs::path &folder, std::vector<std::string> arguments)
+{
+    std::vector<std::string> command = {LOGICAL_OPERATORS_GIT,
+                                        "-C",
+                                        folder.string(),
+                                        "-c",
+                                        "user.name=Release Test",
+                                        "-c",
+                                        "user.email=release-test@logicdemo.test",
+                                        "-c",
+                                        "core.quotePath=false"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const blackbox::Outcome outcome = run_tool(command);
+    ASSERT_TRUE(succeeded(outcome)) << outcome;
+}
+
+std::string git_output(const fs::path &folder, const std::vector<std::string> &arguments)
+{
+    std::vector<std::string> command = {LOGICAL_OPERATORS_GIT, "-C", folder.string(), "-c",
+                                        "core.quotePath=false"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const blackbox::Outcome outcome = run_tool(command);
+    EXPECT_TRUE(succeeded(outcome)) << outcome;
+    return outcome.output;
+}
+
+class SourceTarballCheckoutTest : public testing::TestWithParam<Checkout> {};
+
+TEST_P(SourceTarballCheckoutTest, HoldsExactlyTheTrackedFilesAndTheSameBytes)
+{
+    if (!std::string(LOGICAL_OPERATORS_NATIVE_UNAVAILABLE).empty()) {
+        GTEST_SKIP() << LOGICAL_OPERATORS_NATIVE_UNAVAILABLE;
+    }
+    SKIP_WITHOUT(LOGICAL_OPERATORS_GIT, "git");
+    const fs::path released = first_release / tarball_name;
+    ASSERT_TRUE(fs::exists(released)) << released;
+
+    // A clone of the released files: they are the tracked files.
+    ScratchFolder scratch;
+    extract_archive(released, scratch.path());
+    const fs::path repository = scratch.path() / "clone";
+    fs::rename(scratch.path() / ("logical-operators-" + version), repository);
+    run_git(repository, {"init", "-q"});
+    run_git(repository, {"add", "-A"});
+    run_git(repository, {"commit", "-q", "-m", "The release"});
+    const fs::path checkout = GetParam().prepare(repository, scratch.path());
+    ASSERT_FALSE(HasFatalFailure());
+
+    const blackbox::Outcome configured =
+        run_tool({LOGICAL_OPERATORS_CMAKE, "-E", "chdir", checkout.string(),
+                  LOGICAL_OPERATORS_CMAKE, "--preset", "package"});
+    ASSERT_TRUE(succeeded(configured)) << configured;
+    const blackbox::Outcome packaged =
+        run_tool({LOGICAL_OPERATORS_CMAKE, "-E", "chdir", checkout.string(),
+                  LOGICAL_OPERATORS_CPACK, "--preset", "source"});
+    ASSERT_TRUE(succeeded(packaged)) << packaged;
+    const fs::path tarball = checkout / "build/package" / tarball_name;
+
+    std::set<std::string> tracked;
+    for (const std::string &file : lines_of(git_output(checkout, {"ls-files"}))) {
+        tracked.insert("logical-operators-" + version + "/" + file);
+    }
+    ASSERT_FALSE(tracked.empty());
+    ScratchFolder unpacked;
+    extract_archive(tarball, unpacked.path());
+    EXPECT_EQ(files_below(unpacked.path()), tracked);
+    expect_same_bytes(tarball, released);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SourceTarballCheckoutTest,
+    testing::Values(
+        // As a developer's excludes leave them: backups and an editor's folder.
+        Checkout{"WithIgnoredFiles",
+                 [](const fs::path &repository, const fs::path &) {
+                     write_file(repository / ".git/info/exclude", "*.orig\n.vscode/\n");
+                     write_file(repository / "main.cpp.orig", "int main() {}\n");
+                     write_file(repository / ".vscode/settings.json", "{}\n");
+                     EXPECT_EQ(git_output(repository, {"status", "--porcelain", "--ignored"}),
+                               "!! .vscode/\n!! main.cpp.orig\n");
+                     return repository;
+                 }},
+        Checkout{"WithAnUntrackedFile",
+                 [](const fs::path &repository, const fs::path &) {
+                     write_file(repository / "notes.txt", "not for the release\n");
+                     EXPECT_EQ(git_output(repository, {"status", "--porcelain"}), "?? notes.txt\n");
+                     return repository;
+                 }},
+        // Its .git is a file that names the clone's folder.
+        Checkout{"AWorktree",
+                 [](const fs::path &repository, const fs::path &scratch) {
+                     const fs::path worktree = scratch / "worktree";
+                     run_git(repository, {"worktree", "add", "-q", "--detach", worktree.string()});
+                     EXPECT_TRUE(fs::is_regular_file(worktree / ".git")) << worktree;
+                     return worktree;
+                 }}),
+    CaseName());
 
 class WindowsZipTest : public ReleaseFileTest {
   protected:
@@ -391,18 +542,29 @@ class WindowsZipTest : public ReleaseFileTest {
     ScratchFolder unpacked_;
 };
 
-TEST_F(WindowsZipTest, HoldsTheStrippedProgramTheReadmeAndTheLicense)
+TEST_F(WindowsZipTest, HoldsTheStrippedProgramTheLessonsSourceTheReadmeAndTheLicense)
 {
     const std::set<std::string> expected = {
-        folder_ + "/LICENSE",
-        folder_ + "/README.md",
+        folder_ + "/LICENSE.txt",
+        folder_ + "/README.txt",
         folder_ + "/logical-operators.exe",
+        folder_ + "/main.cpp",
     };
     EXPECT_EQ(files_below(unpacked_.path()), expected);
-    EXPECT_EQ(read_bytes(unpacked_.path() / folder_ / "README.md"),
-              read_bytes(source_dir / "README.md"));
-    EXPECT_EQ(read_bytes(unpacked_.path() / folder_ / "LICENSE"),
-              read_bytes(source_dir / "LICENSE"));
+    // The source as it is; the texts as Windows' own programs show them.
+    EXPECT_EQ(read_bytes(unpacked_.path() / folder_ / "main.cpp"),
+              read_bytes(source_dir / "main.cpp"));
+    for (const auto &[text, source] :
+         {std::pair<std::string, std::string>{"README.txt", "README.md"},
+          std::pair<std::string, std::string>{"LICENSE.txt", "LICENSE"}}) {
+        const std::string unpacked = read_bytes(unpacked_.path() / folder_ / text);
+        EXPECT_EQ(unpacked, with_crlf(read_bytes(source_dir / source))) << text;
+        for (std::string::size_type at = unpacked.find('\n'); at != std::string::npos;
+             at = unpacked.find('\n', at + 1)) {
+            ASSERT_TRUE(at > 0 && unpacked[at - 1] == '\r') << text << ": a bare LF at byte " << at;
+        }
+        EXPECT_EQ(unpacked.substr(unpacked.size() - 2), "\r\n") << text;
+    }
 
     const blackbox::Outcome sections =
         run_tool({LOGICAL_OPERATORS_OBJDUMP, "-h", program().string()});
@@ -425,15 +587,16 @@ TEST_F(WindowsZipTest, ItsProgramCarriesTheVersionResource)
     const blackbox::Outcome outcome = run_tool(
         {LOGICAL_OPERATORS_WINDRES, "--input", program().string(), "--output-format", "rc"});
     ASSERT_TRUE(succeeded(outcome)) << outcome;
-    const std::string dotted = version.substr(0, version.find('.')) + ", " +
-                               version.substr(version.find('.') + 1, 1) + ", " +
-                               version.substr(version.rfind('.') + 1) + ", 0";
+    // MAJOR.MINOR.PATCH, each as many digits as it has, as Windows' four numbers.
+    const std::vector<std::string> numbers = split(version, '.');
+    ASSERT_EQ(numbers.size(), 3U) << version;
+    const std::string dotted = numbers[0] + ", " + numbers[1] + ", " + numbers[2] + ", 0";
     const std::vector<std::string> expected = {
         " FILEVERSION " + dotted,
         " PRODUCTVERSION " + dotted,
-        R"(VALUE "FileDescription", "Shows how &&, || and ! evaluate on integers, short-circuit included")",
+        R"(VALUE "FileDescription", ")" + description + R"(")",
         R"(VALUE "FileVersion", ")" + version + R"(")",
-        R"(VALUE "LegalCopyright", "Copyright (c) 2026 The logical-operators authors")",
+        R"(VALUE "LegalCopyright", ")" + copyright_line + R"(")",
         R"(VALUE "OriginalFilename", "logical-operators.exe")",
         R"(VALUE "ProductName", "logical-operators")",
         R"(VALUE "ProductVersion", ")" + version + R"(")",
@@ -478,7 +641,9 @@ TEST_F(PlainBuildTest, BuildsAndInstallsWithoutGoogleTest)
         << with_tests;
 }
 
-// Two builds of one commit, in two folders, from files of other dates.
+// Two builds of one commit: the second in another folder, from files of other
+// dates and modes, on a file system that shuffles folders, by another user,
+// under another umask, locale and time zone.
 struct ReleaseFile {
     const char *name;
     std::string start; // of the file's name
@@ -493,7 +658,7 @@ struct ReleaseFile {
 
 class ReproducibleTest : public testing::TestWithParam<ReleaseFile> {};
 
-TEST_P(ReproducibleTest, IsTheSameByteForByteWhereverAndWheneverItIsMade)
+TEST_P(ReproducibleTest, IsTheSameByteForByteWhoeverWhereverAndWheneverMakesIt)
 {
     const char *unavailable = GetParam().windows ? LOGICAL_OPERATORS_ZIP_UNAVAILABLE
                                                  : LOGICAL_OPERATORS_NATIVE_UNAVAILABLE;
@@ -504,6 +669,19 @@ TEST_P(ReproducibleTest, IsTheSameByteForByteWhereverAndWheneverItIsMade)
     const fs::path second_file = find_file(second_release, GetParam().start, GetParam().end);
     EXPECT_EQ(first_file.filename(), second_file.filename());
     expect_same_bytes(first_file, second_file);
+
+    // The second make could not change all that another machine changes:
+    // then the comparison proves less, and says so.
+    const fs::path not_applied = LOGICAL_OPERATORS_SECOND_NOT_APPLIED;
+    ASSERT_TRUE(fs::exists(not_applied)) << not_applied;
+    const std::vector<std::string> reasons = lines_of(read_bytes(not_applied));
+    if (!reasons.empty() && !HasFailure()) {
+        std::string joined;
+        for (const std::string &reason : reasons) {
+            joined += (joined.empty() ? "" : "; ") + reason;
+        }
+        GTEST_SKIP() << "the same bytes, but " << joined;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReproducibleTest,
