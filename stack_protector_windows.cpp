@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+// The names are the compiler's, reserved for the implementation.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 
 // Copied onto the stack by each protected function, and compared on return.
@@ -28,6 +30,7 @@ std::uintptr_t __stack_chk_guard = 0xff0a0000U;
     }
 }
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace {
 
@@ -38,7 +41,7 @@ __attribute__((constructor, no_stack_protector)) void seed_stack_guard()
     GetSystemTimeAsFileTime(&time);
     LARGE_INTEGER counter{};
     QueryPerformanceCounter(&counter);
-    std::uintptr_t seed = reinterpret_cast<std::uintptr_t>(&time);
+    auto seed = reinterpret_cast<std::uintptr_t>(&time);
     seed ^= time.dwLowDateTime ^ time.dwHighDateTime;
     seed ^= GetCurrentProcessId() ^ (GetCurrentThreadId() << 16U);
     seed ^= counter.LowPart ^ static_cast<std::uintptr_t>(counter.HighPart);

@@ -83,12 +83,11 @@ class SystemCallTest : public ProgramTest {
 
 TEST_F(SystemCallTest, EachLineIsOneWriteAndStandardInputIsNeverRead)
 {
+    const std::string traced = "trace=read,readv,pread64,preadv,preadv2,write,writev,pwrite64,"
+                               "pwritev,pwritev2,sendfile,splice,clone,clone3,fork,vfork";
     blackbox::Launch launch = launch_program();
     launch.command.insert(launch.command.begin(),
-                          {strace_, "-qq", "-s", "256", "-o", trace_, "-e",
-                           "trace=read,readv,pread64,preadv,preadv2,write,writev,pwrite64,"
-                           "pwritev,pwritev2,sendfile,splice,clone,clone3,fork,vfork",
-                           "--"});
+                          {strace_, "-qq", "-s", "256", "-o", trace_, "-e", traced, "--"});
 #ifdef LOGICAL_OPERATORS_SANITIZED
     // LeakSanitizer cannot stop the world under ptrace; the other tests look for leaks.
     launch.environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");

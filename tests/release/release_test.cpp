@@ -664,6 +664,8 @@ class ReproducibleTest : public testing::TestWithParam<ReleaseFile> {};
 
 TEST_P(ReproducibleTest, IsTheSameByteForByteWhereverAndWheneverItIsMade)
 {
+    // Both are empty where every tool is installed.
+    // NOLINTNEXTLINE(bugprone-branch-clone)
     const char *unavailable = GetParam().windows ? LOGICAL_OPERATORS_ZIP_UNAVAILABLE
                                                  : LOGICAL_OPERATORS_NATIVE_UNAVAILABLE;
     if (!std::string(unavailable).empty()) {
