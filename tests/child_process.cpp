@@ -1,12 +1,14 @@
 #include "child_process.hpp"
 #include "scratch_folder.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iomanip>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -19,7 +21,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-extern char **environ;
+// unistd.h declares it only where _GNU_SOURCE is defined, as g++ does.
+extern char **environ; // NOLINT(readability-redundant-declaration)
 
 namespace blackbox {
 namespace {
@@ -182,9 +185,9 @@ std::vector<std::string> environment_with(const std::vector<EnvironmentChange> &
 std::vector<char *> pointers_to(std::vector<std::string> &strings)
 {
     std::vector<char *> pointers;
-    for (auto &text : strings) {
-        pointers.push_back(text.data());
-    }
+    pointers.reserve(strings.size() + 1);
+    std::transform(strings.begin(), strings.end(), std::back_inserter(pointers),
+                   [](std::string &text) { return text.data(); });
     pointers.push_back(nullptr);
     return pointers;
 }
@@ -217,6 +220,8 @@ void close_inherited_descriptors(int open_max)
 // As a shell runs `program &`: the program goes into a process group of its
 // own, in the background, and this process, in the foreground, waits for it
 // and ends as it ended. The program's process ID goes to `job_report`.
+// Descriptors and counts are ints, as POSIX passes them.
+// NOLINTBEGIN(bugprone-easily-swappable-parameters)
 [[noreturn]] void run_as_background_job(char *const argv[], char *const envp[], int open_max,
                                         int job_report)
 {
@@ -241,7 +246,9 @@ void close_inherited_descriptors(int open_max)
     }
     ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
 }
+// NOLINTEND(bugprone-easily-swappable-parameters)
 
+// NOLINTBEGIN(bugprone-easily-swappable-parameters)
 // Only async-signal-safe calls from here to exec.
 [[noreturn]] void become_child(const Launch &launch, char *const argv[], char *const envp[],
                                int input, int output, int error, int terminal, int open_max,
@@ -273,6 +280,7 @@ void close_inherited_descriptors(int open_max)
     }
     start_program(argv, envp, open_max);
 }
+// NOLINTEND(bugprone-easily-swappable-parameters)
 
 // The descriptors the child gets must not collide with 0, 1 and 2, so those
 // are taken, by /dev/null, if the test itself was started without them.

@@ -41,8 +41,10 @@ struct Arguments {
 
 std::vector<std::string> many_arguments()
 {
+    constexpr int count = 2000;
     std::vector<std::string> values;
-    for (int i = 0; i < 2000; ++i) {
+    values.reserve(count);
+    for (int i = 0; i < count; ++i) {
         values.push_back("argument-" + std::to_string(i));
     }
     return values;

@@ -60,11 +60,10 @@ class SystemCallTest : public TracedProgramTest {
 
 TEST_F(SystemCallTest, EachLineIsOneWriteAndStandardInputIsNeverRead)
 {
+    const std::string traced = "trace=read,readv,pread64,preadv,preadv2,write,writev,pwrite64,"
+                               "pwritev,pwritev2,sendfile,splice,clone,clone3,fork,vfork";
     const blackbox::Launch launch =
-        under_strace(launch_program(), {"-qq", "-s", "256", "-o", trace_, "-e",
-                                        "trace=read,readv,pread64,preadv,preadv2,write,writev,"
-                                        "pwrite64,pwritev,pwritev2,sendfile,splice,clone,clone3,"
-                                        "fork,vfork"});
+        under_strace(launch_program(), {"-qq", "-s", "256", "-o", trace_, "-e", traced});
     const blackbox::Outcome outcome = blackbox::run(launch);
     ASSERT_TRUE(outcome.exited) << outcome;
     ASSERT_EQ(outcome.exit_status, 0) << outcome;

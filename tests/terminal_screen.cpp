@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <numeric>
 #include <string_view>
 
 namespace blackbox {
@@ -58,10 +59,11 @@ class Screen {
 void control_sequence(Screen &screen, std::string_view parameters, char final)
 {
     if (final == 'C') {
-        std::size_t columns = 0;
-        for (const char digit : parameters) {
-            columns = columns * 10 + static_cast<std::size_t>(digit - '0');
-        }
+        const std::size_t columns =
+            std::accumulate(parameters.begin(), parameters.end(), std::size_t{0},
+                            [](std::size_t number, char digit) {
+                                return number * 10 + static_cast<std::size_t>(digit - '0');
+                            });
         screen.cursor_right(columns == 0 ? 1 : columns);
     } else if (final == 'K' && (parameters.empty() || parameters == "0")) {
         screen.erase_to_end_of_line();

@@ -24,22 +24,36 @@ std::string lower_case(std::string text)
     return text;
 }
 
-// What `objdump -p` says of a PE file: its header lines, and each imported
-// DLL with the functions taken from it.
+// What `objdump -p` says of a PE file: its header lines, the names of the
+// DllCharacteristics flags set, and each imported DLL with the functions
+// taken from it.
 struct PeDescription {
     std::string text;
+    std::set<std::string> dll_characteristics;
     std::map<std::string, std::set<std::string>> imports;
 };
 
 PeDescription describe_pe(const std::string &objdump_output)
 {
-    PeDescription description{objdump_output, {}};
+    PeDescription description{objdump_output, {}, {}};
     std::istringstream lines(objdump_output);
     std::string line;
     std::set<std::string> *functions = nullptr;
+    bool in_dll_characteristics = false;
     const std::string dll_name = "DLL Name: ";
     while (std::getline(lines, line)) {
         const std::size_t at = line.find(dll_name);
+        // "DllCharacteristics	00008140", then one indented line per flag set.
+        if (line.rfind("DllCharacteristics", 0) == 0) {
+            in_dll_characteristics = true;
+        } else if (in_dll_characteristics && line.rfind('\t', 0) == 0) {
+            std::istringstream fields(line);
+            std::string flag;
+            fields >> flag;
+            description.dll_characteristics.insert(flag);
+        } else {
+            in_dll_characteristics = false;
+        }
         if (at != std::string::npos) {
             functions = &description.imports[line.substr(at + dll_name.size())];
         } else if (line.empty()) {
@@ -70,6 +84,14 @@ TEST_F(Win32ExecutableTest, IsA32BitConsoleProgramThatNeedsOnlySystemDlls)
     EXPECT_NE(pe.text.find("(PE32)"), std::string::npos) << pe.text;
     EXPECT_NE(pe.text.find("(Windows CUI)"), std::string::npos) << pe.text;
 
+    // Loaded anywhere (ASLR), data never executed (DEP), and no compatibility
+    // shims on terminal servers: what MSVC's linker marks every .exe with.
+    for (const char *flag : {"DYNAMIC_BASE", "NX_COMPAT", "TERMINAL_SERVICE_AWARE"}) {
+        EXPECT_EQ(pe.dll_characteristics.count(flag), 1U)
+            << "DllCharacteristics lack " << flag << "\n"
+            << pe.text;
+    }
+
     ASSERT_EQ(pe.imports.count("KERNEL32.dll"), 1U) << pe.text;
     EXPECT_EQ(pe.imports.at("KERNEL32.dll").count("SetConsoleTitleA"), 1U) << pe.text;
 
@@ -79,6 +101,26 @@ TEST_F(Win32ExecutableTest, IsA32BitConsoleProgramThatNeedsOnlySystemDlls)
         EXPECT_EQ(system_dlls.count(lower_case(import.first)), 1U)
             << "imports a DLL that Windows does not have of its own: " << import.first;
     }
+}
+
+// A function that keeps a buffer on its stack (the title's, say) checks on
+// return that nothing overran it: compiled with -fstack-protector-strong.
+TEST_F(Win32ExecutableTest, ChecksItsStackFramesForOverruns)
+{
+    blackbox::Launch launch;
+    launch.command = {LOGICAL_OPERATORS_OBJDUMP, "--disassemble", "--no-show-raw-insn",
+                      program_under_test().program};
+    const blackbox::Outcome outcome = blackbox::run(launch);
+    ASSERT_TRUE(outcome.exited && outcome.exit_status == 0) << outcome.error;
+    std::istringstream lines(outcome.output);
+    std::string line;
+    bool calls_the_check = false;
+    while (std::getline(lines, line)) {
+        calls_the_check =
+            calls_the_check || (line.find("call") != std::string::npos &&
+                                line.find("<___stack_chk_fail>") != std::string::npos);
+    }
+    EXPECT_TRUE(calls_the_check) << "no function calls ___stack_chk_fail";
 }
 
 class WineConsoleTest : public ProgramTest {};

@@ -11,6 +11,9 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
+#include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -641,6 +644,172 @@ TEST_F(PlainBuildTest, BuildsAndInstallsWithoutGoogleTest)
         << with_tests;
 }
 
+// The protections a distribution builds its packages with. Fortification
+// leaves no trace in a program that calls no function with a checked form,
+// so the compile commands of the build show it instead.
+
+// What `hardening-check` says of a program: each property with its verdict,
+// "yes" or "no, ..." say.
+std::map<std::string, std::string> hardening_of(const fs::path &program)
+{
+    // It exits with 1 when any property is missing, fortification among them.
+    const blackbox::Outcome outcome =
+        run_tool({LOGICAL_OPERATORS_HARDENING_CHECK, program.string()});
+    EXPECT_TRUE(outcome.exited) << outcome;
+    std::map<std::string, std::string> verdicts;
+    for (const std::string &line : lines_of(outcome.output)) {
+        const std::size_t colon = line.find(": ");
+        if (line.rfind(' ', 0) == 0 && colon != std::string::npos) {
+            verdicts[line.substr(1, colon - 1)] = line.substr(colon + 2);
+        }
+    }
+    EXPECT_FALSE(verdicts.empty()) << outcome;
+    return verdicts;
+}
+
+// How the program's own sources were compiled, from a build's
+// compile_commands.json: the level of _FORTIFY_SOURCE that the compiler was
+// left with (0 for none), and whether it optimised, which fortification needs.
+struct CompiledSource {
+    std::string object;
+    int fortify_level;
+    bool optimised;
+};
+
+std::vector<CompiledSource> program_sources_compiled_in(const fs::path &build)
+{
+    const std::string commands = read_bytes(build / "compile_commands.json");
+    EXPECT_FALSE(commands.empty()) << build / "compile_commands.json";
+    static const std::regex command(R"re("command": "((?:[^"\\]|\\.)*)")re");
+    std::vector<CompiledSource> compiled;
+    for (std::sregex_iterator match(commands.begin(), commands.end(), command), end; match != end;
+         ++match) {
+        CompiledSource source{"", 0, false};
+        std::istringstream arguments((*match)[1]);
+        std::string argument;
+        std::string previous;
+        const std::string define = "-D_FORTIFY_SOURCE=";
+        while (arguments >> argument) {
+            if (argument == "-U_FORTIFY_SOURCE") {
+                source.fortify_level = 0;
+            } else if (argument.rfind(define, 0) == 0) {
+                source.fortify_level = std::stoi(argument.substr(define.size()));
+            } else if (argument.rfind("-O", 0) == 0) {
+                source.optimised = argument != "-O0";
+            } else if (previous == "-o") {
+                source.object = argument;
+            }
+            previous = argument;
+        }
+        if (source.object.rfind("CMakeFiles/logical-operators.dir/", 0) == 0) {
+            compiled.push_back(source);
+        }
+    }
+    EXPECT_FALSE(compiled.empty()) << "no source of the program in " << build;
+    return compiled;
+}
+
+TEST_F(DebianPackageTest, ItsProgramIsHardenedAsDebianBuildsPackages)
+{
+    SKIP_WITHOUT(LOGICAL_OPERATORS_HARDENING_CHECK, "hardening-check (Debian: devscripts)");
+    ScratchFolder root;
+    const blackbox::Outcome extracted =
+        run_tool({LOGICAL_OPERATORS_DPKG_DEB, "--extract", file_.string(), root.path().string()});
+    ASSERT_TRUE(succeeded(extracted)) << extracted;
+    const std::map<std::string, std::string> verdicts =
+        hardening_of(root.path() / "usr/bin/logical-operators");
+    for (const char *property : {"Position Independent Executable", "Stack protected",
+                                 "Read-only relocations", "Immediate binding"}) {
+        const auto verdict = verdicts.find(property);
+        ASSERT_NE(verdict, verdicts.end()) << property;
+        EXPECT_EQ(verdict->second, "yes") << property;
+    }
+
+    for (const CompiledSource &source :
+         program_sources_compiled_in(LOGICAL_OPERATORS_FIRST_RELEASE_BUILD)) {
+        EXPECT_GE(source.fortify_level, 2) << source.object;
+        EXPECT_TRUE(source.optimised) << source.object;
+    }
+}
+
+TEST_F(DebianPackageTest, LintianFindsNoLazyBinding)
+{
+    SKIP_WITHOUT(LOGICAL_OPERATORS_LINTIAN, "lintian");
+    const blackbox::Outcome outcome =
+        run_tool({LOGICAL_OPERATORS_LINTIAN, "--display-info", file_.string()});
+    ASSERT_TRUE(succeeded(outcome)) << outcome;
+    EXPECT_FALSE(contains(outcome.output, "hardening-no-bindnow")) << outcome.output;
+}
+
+// A packager's build, with the packager's own flags, which come last and win.
+struct PackagerFlags {
+    const char *name;
+    std::vector<blackbox::EnvironmentChange> environment;
+    int fortify_level; // at least, or 2 exactly where the packager's flags chose 2
+    bool stack_protected;
+    bool immediate_binding;
+
+    friend void PrintTo(const PackagerFlags &test_case, std::ostream *stream)
+    {
+        *stream << test_case.name;
+    }
+};
+
+class PlainBuildHardeningTest : public testing::TestWithParam<PackagerFlags> {};
+
+TEST_P(PlainBuildHardeningTest, HardensUnlessThePackagersFlagsSayOtherwise)
+{
+    SKIP_WITHOUT(LOGICAL_OPERATORS_HARDENING_CHECK, "hardening-check (Debian: devscripts)");
+    ScratchFolder work;
+    const std::string build = (work.path() / "build").string();
+    // As warnings are errors, a second definition of _FORTIFY_SOURCE would fail the build.
+    const blackbox::Outcome configured =
+        run_tool({LOGICAL_OPERATORS_CMAKE, "-S", source_dir.string(), "-B", build,
+                  "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON", "-DCMAKE_COMPILE_WARNING_AS_ERROR=ON"},
+                 GetParam().environment);
+    ASSERT_TRUE(succeeded(configured)) << configured;
+    const blackbox::Outcome built = run_tool({LOGICAL_OPERATORS_CMAKE, "--build", build});
+    ASSERT_TRUE(succeeded(built)) << built;
+
+    const std::map<std::string, std::string> verdicts =
+        hardening_of(fs::path(build) / "logical-operators");
+    const auto verdict_of = [&verdicts](const std::string &property) {
+        const auto verdict = verdicts.find(property);
+        return verdict == verdicts.end() ? "missing" : verdict->second;
+    };
+    EXPECT_EQ(verdict_of("Stack protected") == "yes", GetParam().stack_protected)
+        << verdict_of("Stack protected");
+    EXPECT_EQ(verdict_of("Immediate binding") == "yes", GetParam().immediate_binding)
+        << verdict_of("Immediate binding");
+    EXPECT_EQ(verdict_of("Position Independent Executable"), "yes");
+    for (const CompiledSource &source : program_sources_compiled_in(build)) {
+        EXPECT_GE(source.fortify_level, GetParam().fortify_level) << source.object;
+        if (GetParam().fortify_level == 2) {
+            EXPECT_EQ(source.fortify_level, 2) << source.object;
+        }
+        EXPECT_TRUE(source.optimised) << source.object;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlainBuildHardeningTest,
+    testing::Values(
+        // The Quick start's build, which names no build type.
+        PackagerFlags{
+            "NoFlags", {{"CXXFLAGS", std::nullopt}, {"LDFLAGS", std::nullopt}}, 3, true, true},
+        PackagerFlags{"WithoutStackProtectorAndLazy",
+                      {{"CXXFLAGS", "-fno-stack-protector"}, {"LDFLAGS", "-Wl,-z,lazy"}},
+                      3,
+                      false,
+                      false},
+        // As Debian's dpkg-buildflags give them.
+        PackagerFlags{"OwnFortification",
+                      {{"CXXFLAGS", "-g -O2 -D_FORTIFY_SOURCE=2"}, {"LDFLAGS", std::nullopt}},
+                      2,
+                      true,
+                      true}),
+    CaseName());
+
 // Two builds of one commit: the second in another folder, from files of other
 // dates and modes, on a file system that shuffles folders, by another user,
 // under another umask, locale and time zone.
@@ -660,6 +829,8 @@ class ReproducibleTest : public testing::TestWithParam<ReleaseFile> {};
 
 TEST_P(ReproducibleTest, IsTheSameByteForByteWhoeverWhereverAndWheneverMakesIt)
 {
+    // Both are empty where every tool is installed.
+    // NOLINTNEXTLINE(bugprone-branch-clone)
     const char *unavailable = GetParam().windows ? LOGICAL_OPERATORS_ZIP_UNAVAILABLE
                                                  : LOGICAL_OPERATORS_NATIVE_UNAVAILABLE;
     if (!std::string(unavailable).empty()) {

@@ -1,0 +1,39 @@
+// What only the build with clang and libc++ has: the C++ library it runs on.
+
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "child_process.hpp"
+#include "program_under_test.hpp"
+
+namespace {
+
+class LibcxxExecutableTest : public ProgramTest {};
+
+TEST_F(LibcxxExecutableTest, RunsOnLibcxxAndNotOnLibstdcxx)
+{
+    blackbox::Launch launch;
+    launch.command = {LOGICAL_OPERATORS_OBJDUMP, "-p", program_under_test().program};
+    const blackbox::Outcome outcome = blackbox::run(launch);
+    ASSERT_TRUE(outcome.exited && outcome.exit_status == 0) << outcome;
+
+    // "  NEEDED               libc++.so.1": a shared library the program loads.
+    std::set<std::string> needed;
+    std::istringstream lines(outcome.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string tag;
+        std::string library;
+        if (fields >> tag >> library && tag == "NEEDED") {
+            needed.insert(library);
+        }
+    }
+    EXPECT_EQ(needed.count("libc++.so.1"), 1U) << outcome.output;
+    EXPECT_EQ(needed.count("libstdc++.so.6"), 0U) << outcome.output;
+}
+
+} // namespace
