@@ -10,8 +10,6 @@
 #include <type_traits>
 #include <utility>
 
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
 
 #include "scratch_folder.hpp"

@@ -1,6 +1,7 @@
 // What the program asks of the system, traced with strace: one write per line,
 // made as the line is produced, no reads of standard input, no other threads.
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <regex>
@@ -84,11 +85,12 @@ TEST_F(SystemCallTest, EachLineIsOneWriteAndStandardInputIsNeverRead)
     }
     // A line kept back until the end would show up as one write of many lines.
     // strace shows each as write(1, "<line>\n", <its length>).
-    std::vector<std::string> one_write_per_line;
-    for (const std::string_view line : blackbox::expected_lines) {
-        one_write_per_line.push_back("write(1, \"" + std::string(line) + "\\n\", " +
-                                     std::to_string(line.size() + 1) + ")");
-    }
+    std::vector<std::string> one_write_per_line(blackbox::expected_lines.size());
+    std::transform(blackbox::expected_lines.begin(), blackbox::expected_lines.end(),
+                   one_write_per_line.begin(), [](std::string_view line) {
+                       return "write(1, \"" + std::string(line) + "\\n\", " +
+                              std::to_string(line.size() + 1) + ")";
+                   });
     EXPECT_EQ(writes_to_output, one_write_per_line);
 }
 

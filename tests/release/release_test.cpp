@@ -136,6 +136,15 @@ bool succeeded(const blackbox::Outcome &outcome)
 
 using blackbox::ScratchFolder;
 
+// Why the Windows zip, or else the native packages, cannot be made here;
+// empty where they can.
+const char *unavailable_for(bool windows)
+{
+    static const char *const reasons[] = {LOGICAL_OPERATORS_NATIVE_UNAVAILABLE,
+                                          LOGICAL_OPERATORS_ZIP_UNAVAILABLE};
+    return reasons[windows ? 1 : 0];
+}
+
 // Every file below `folder`, as paths relative to it.
 std::set<std::string> files_below(const fs::path &folder)
 {
@@ -373,8 +382,8 @@ class SourceTarballWorkflowTest : public testing::TestWithParam<RemakingWorkflow
 
 TEST_P(SourceTarballWorkflowTest, MakesTheSameReleaseFilesAgain)
 {
-    for (const char *unavailable : {LOGICAL_OPERATORS_NATIVE_UNAVAILABLE,
-                                    GetParam().windows ? LOGICAL_OPERATORS_ZIP_UNAVAILABLE : ""}) {
+    for (const char *unavailable :
+         {LOGICAL_OPERATORS_NATIVE_UNAVAILABLE, unavailable_for(GetParam().windows)}) {
         if (!std::string(unavailable).empty()) {
             GTEST_SKIP() << unavailable;
         }
@@ -412,7 +421,7 @@ struct Checkout {
     const char *name;
     // Turns the committed clone `repository` into the checkout to package;
     // returns that checkout's folder.
-    fs::path (*prepare)(const fs::path &repository, const fs::path &scratch);
+    fs::path (*prepare)(const fs::path &repository, const ScratchFolder &scratch);
 
     friend void PrintTo(const Checkout &checkout, std::ostream *stream)
     {
@@ -471,7 +480,7 @@ TEST_P(SourceTarballCheckoutTest, HoldsExactlyTheTrackedFilesAndTheSameBytes)
     run_git(repository, {"init", "-q"});
     run_git(repository, {"add", "-A"});
     run_git(repository, {"commit", "-q", "-m", "The release"});
-    const fs::path checkout = GetParam().prepare(repository, scratch.path());
+    const fs::path checkout = GetParam().prepare(repository, scratch);
     ASSERT_FALSE(HasFatalFailure());
 
     const blackbox::Outcome configured =
@@ -485,8 +494,9 @@ TEST_P(SourceTarballCheckoutTest, HoldsExactlyTheTrackedFilesAndTheSameBytes)
     const fs::path tarball = checkout / "build/package" / tarball_name;
 
     std::set<std::string> tracked;
+    const std::string folder = "logical-operators-" + version + "/";
     for (const std::string &file : lines_of(git_output(checkout, {"ls-files"}))) {
-        tracked.insert("logical-operators-" + version + "/" + file);
+        tracked.insert(folder + file);
     }
     ASSERT_FALSE(tracked.empty());
     ScratchFolder unpacked;
@@ -500,7 +510,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // As a developer's excludes leave them: backups and an editor's folder.
         Checkout{"WithIgnoredFiles",
-                 [](const fs::path &repository, const fs::path &) {
+                 [](const fs::path &repository, const ScratchFolder &) {
                      write_file(repository / ".git/info/exclude", "*.orig\n.vscode/\n");
                      write_file(repository / "main.cpp.orig", "int main() {}\n");
                      write_file(repository / ".vscode/settings.json", "{}\n");
@@ -509,15 +519,15 @@ INSTANTIATE_TEST_SUITE_P(
                      return repository;
                  }},
         Checkout{"WithAnUntrackedFile",
-                 [](const fs::path &repository, const fs::path &) {
+                 [](const fs::path &repository, const ScratchFolder &) {
                      write_file(repository / "notes.txt", "not for the release\n");
                      EXPECT_EQ(git_output(repository, {"status", "--porcelain"}), "?? notes.txt\n");
                      return repository;
                  }},
         // Its .git is a file that names the clone's folder.
         Checkout{"AWorktree",
-                 [](const fs::path &repository, const fs::path &scratch) {
-                     const fs::path worktree = scratch / "worktree";
+                 [](const fs::path &repository, const ScratchFolder &scratch) {
+                     fs::path worktree = scratch.path() / "worktree";
                      run_git(repository, {"worktree", "add", "-q", "--detach", worktree.string()});
                      EXPECT_TRUE(fs::is_regular_file(worktree / ".git")) << worktree;
                      return worktree;
@@ -829,10 +839,7 @@ class ReproducibleTest : public testing::TestWithParam<ReleaseFile> {};
 
 TEST_P(ReproducibleTest, IsTheSameByteForByteWhoeverWhereverAndWheneverMakesIt)
 {
-    // Both are empty where every tool is installed.
-    // NOLINTNEXTLINE(bugprone-branch-clone)
-    const char *unavailable = GetParam().windows ? LOGICAL_OPERATORS_ZIP_UNAVAILABLE
-                                                 : LOGICAL_OPERATORS_NATIVE_UNAVAILABLE;
+    const char *unavailable = unavailable_for(GetParam().windows);
     if (!std::string(unavailable).empty()) {
         GTEST_SKIP() << unavailable;
     }
