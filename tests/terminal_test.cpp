@@ -92,9 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
 class StoppedTerminalTest : public ProgramTest {};
 
 // A terminal whose output is stopped (Ctrl-S) cannot take the title now; the
-// run goes on without it, and the terminal is not left inside a half-sent
-// escape sequence, which would swallow what it shows next.
-TEST_F(StoppedTerminalTest, HoldsNothingUpAndGetsTheWholeTitleOrNone)
+// run goes on without it, and the terminal gets no part of the sequence,
+// which would swallow what it shows next.
+TEST_F(StoppedTerminalTest, HoldsNothingUpAndGetsNoTitle)
 {
     blackbox::Launch launch = launch_program();
     launch.controlling_terminal = true;
@@ -108,7 +108,7 @@ TEST_F(StoppedTerminalTest, HoldsNothingUpAndGetsTheWholeTitleOrNone)
     EXPECT_EQ(outcome.exit_status, 0) << outcome;
     EXPECT_EQ(outcome.output, expected_output()) << outcome;
     EXPECT_EQ(outcome.error, "") << outcome;
-    EXPECT_TRUE(outcome.terminal.empty() || outcome.terminal == title_sequence) << outcome;
+    EXPECT_EQ(outcome.terminal, "") << outcome;
 }
 
 } // namespace

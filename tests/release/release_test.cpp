@@ -662,7 +662,9 @@ TEST_F(PlainBuildTest, BuildsAndInstallsWithoutGoogleTest)
 // "yes" or "no, ..." say.
 std::map<std::string, std::string> hardening_of(const fs::path &program)
 {
-    // It exits with 1 when any property is missing, fortification among them.
+    // It exits with 1 when any property is missing: here control flow
+    // integrity, whose marking the linker drops, since Debian 12's start-up
+    // files carry none.
     const blackbox::Outcome outcome =
         run_tool({LOGICAL_OPERATORS_HARDENING_CHECK, program.string()});
     EXPECT_TRUE(outcome.exited) << outcome;
@@ -679,11 +681,13 @@ std::map<std::string, std::string> hardening_of(const fs::path &program)
 
 // How the program's own sources were compiled, from a build's
 // compile_commands.json: the level of _FORTIFY_SOURCE that the compiler was
-// left with (0 for none), and whether it optimised, which fortification needs.
+// left with (0 for none), whether it optimised, which fortification needs,
+// and its -f options.
 struct CompiledSource {
     std::string object;
     int fortify_level;
     bool optimised;
+    std::set<std::string> options;
 };
 
 std::vector<CompiledSource> program_sources_compiled_in(const fs::path &build)
@@ -694,7 +698,7 @@ std::vector<CompiledSource> program_sources_compiled_in(const fs::path &build)
     std::vector<CompiledSource> compiled;
     for (std::sregex_iterator match(commands.begin(), commands.end(), command), end; match != end;
          ++match) {
-        CompiledSource source{"", 0, false};
+        CompiledSource source{"", 0, false, {}};
         std::istringstream arguments((*match)[1]);
         std::string argument;
         std::string previous;
@@ -706,6 +710,8 @@ std::vector<CompiledSource> program_sources_compiled_in(const fs::path &build)
                 source.fortify_level = std::stoi(argument.substr(define.size()));
             } else if (argument.rfind("-O", 0) == 0) {
                 source.optimised = argument != "-O0";
+            } else if (argument.rfind("-f", 0) == 0) {
+                source.options.insert(argument);
             } else if (previous == "-o") {
                 source.object = argument;
             }
@@ -739,6 +745,12 @@ TEST_F(DebianPackageTest, ItsProgramIsHardenedAsDebianBuildsPackages)
          program_sources_compiled_in(LOGICAL_OPERATORS_FIRST_RELEASE_BUILD)) {
         EXPECT_GE(source.fortify_level, 2) << source.object;
         EXPECT_TRUE(source.optimised) << source.object;
+        // hardening-check finds no stack clash probes where no frame is large
+        // enough to need them, so the options show these two.
+        EXPECT_EQ(source.options.count("-fstack-clash-protection"), 1U) << source.object;
+#if defined(__x86_64__) || defined(__i386__)
+        EXPECT_EQ(source.options.count("-fcf-protection"), 1U) << source.object;
+#endif
     }
 }
 
