@@ -19,6 +19,8 @@ endif()
 set(ENV{LC_ALL} C)
 set(ENV{TZ} UTC)
 
+include("${CMAKE_CURRENT_LIST_DIR}/SourceFiles.cmake")
+
 function(run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE result ERROR_VARIABLE error
         OUTPUT_VARIABLE output)
@@ -42,47 +44,6 @@ function(normalise folder)
     run(chmod -R u=rwX,go=rX "${folder}")
     file(GLOB_RECURSE entries LIST_DIRECTORIES true "${folder}/*")
     run(touch -h -d "@${epoch}" "${folder}" ${entries})
-endfunction()
-
-# The files of the source tarball, relative to `source`. In a git checkout
-# (a clone or a worktree), what git tracks: nothing ignored, nothing
-# untracked, no .git. Elsewhere, an unpacked source tarball say, every file
-# but the build trees.
-function(source_files output source binary)
-    if(EXISTS "${source}/.git")
-        find_tool(git_program git)
-        execute_process(COMMAND "${git_program}" -c core.quotePath=false ls-files
-            WORKING_DIRECTORY "${source}"
-            OUTPUT_VARIABLE listed ERROR_VARIABLE error RESULT_VARIABLE result)
-        if(NOT result EQUAL 0)
-            message(FATAL_ERROR "git ls-files failed in ${source}:\n${error}")
-        endif()
-        string(REPLACE "\n" ";" listed "${listed}")
-        set(files "")
-        foreach(file IN LISTS listed)
-            # A tracked file deleted from the work tree is not in the release.
-            if(file AND (EXISTS "${source}/${file}" OR IS_SYMLINK "${source}/${file}"))
-                list(APPEND files "${file}")
-            endif()
-        endforeach()
-    else()
-        # The build trees are never entered: they can be large.
-        file(GLOB top_level RELATIVE "${source}" "${source}/*" "${source}/.*")
-        list(REMOVE_ITEM top_level build .git)
-        set(files "")
-        foreach(entry IN LISTS top_level)
-            if(IS_DIRECTORY "${source}/${entry}" AND NOT IS_SYMLINK "${source}/${entry}")
-                if(NOT "${source}/${entry}" STREQUAL binary)
-                    file(GLOB_RECURSE below RELATIVE "${source}" LIST_DIRECTORIES false
-                        "${source}/${entry}/*")
-                    list(APPEND files ${below})
-                endif()
-            else()
-                list(APPEND files "${entry}")
-            endif()
-        endforeach()
-    endif()
-    set(${output} "${files}" PARENT_SCOPE)
 endfunction()
 
 function(remake_source_tarball package)

@@ -49,40 +49,15 @@ set(tree "${backing}/${SUBFOLDER}/logical-operators")
 set(not_applied "")
 
 # The tracked files, or, outside a git checkout, all but the build trees.
-find_program(GIT git)
-if(GIT AND EXISTS "${SOURCE}/.git")
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/SourceFiles.cmake")
+source_files(tracked "${SOURCE}" "")
+if(EXISTS "${SOURCE}/.git")
     set(from_git ON)
-endif()
-if(from_git)
-    execute_process(COMMAND "${GIT}" -c core.quotePath=false ls-files
-        WORKING_DIRECTORY "${SOURCE}"
-        OUTPUT_VARIABLE tracked
-        RESULT_VARIABLE git_result)
-    if(NOT git_result EQUAL 0)
-        message(FATAL_ERROR "git ls-files failed in ${SOURCE}")
-    endif()
-    string(REPLACE "\n" ";" tracked "${tracked}")
-else()
-    # The build trees are never entered: they can be large.
-    file(GLOB top_level RELATIVE "${SOURCE}" "${SOURCE}/*" "${SOURCE}/.*")
-    list(REMOVE_ITEM top_level build .git)
-    set(tracked "")
-    foreach(entry IN LISTS top_level)
-        if(IS_DIRECTORY "${SOURCE}/${entry}")
-            file(GLOB_RECURSE below RELATIVE "${SOURCE}" LIST_DIRECTORIES false
-                "${SOURCE}/${entry}/*")
-            list(APPEND tracked ${below})
-        else()
-            list(APPEND tracked "${entry}")
-        endif()
-    endforeach()
+    find_program(GIT git REQUIRED)
 endif()
 foreach(file IN LISTS tracked)
-    # git lists a file it tracks but that was deleted from the work tree.
-    if(file AND EXISTS "${SOURCE}/${file}")
-        get_filename_component(folder "${tree}/${file}" DIRECTORY)
-        file(COPY "${SOURCE}/${file}" DESTINATION "${folder}")
-    endif()
+    get_filename_component(folder "${tree}/${file}" DIRECTORY)
+    file(COPY "${SOURCE}/${file}" DESTINATION "${folder}")
 endforeach()
 
 # The copy tracks what the sources track, as a clone would, and holds a file
