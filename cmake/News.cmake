@@ -35,7 +35,5 @@ string(STRIP "${body}" body)
 # Every line indented by two spaces, each item marked with "*"; blank lines
 # stay empty.
 string(REPLACE "\n- " "\n* " body "\n${body}")
-string(REPLACE "\n" "\n  " body "${body}")
-string(REGEX REPLACE "\n +\n" "\n\n" body "${body}")
-string(REGEX REPLACE "\n +\n" "\n\n" body "${body}")
+string(REGEX REPLACE "\n([^\n])" "\n  \\1" body "${body}")
 string(SUBSTRING "${body}" 1 -1 LOGICAL_OPERATORS_NEWS_ENTRY)
