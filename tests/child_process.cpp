@@ -102,6 +102,19 @@ Descriptor make_anonymous_file()
     return Descriptor(fd);
 }
 
+// The file `path`, made anew, for a standard stream: written by the child
+// through a descriptor of its own, read back afterwards through this one.
+Descriptor make_named_file(const std::string &path)
+{
+    return open_or_fail(path.c_str(), O_RDWR | O_CREAT | O_TRUNC);
+}
+
+// A descriptor for the child's end of a standard stream, above 2.
+Descriptor child_end_of(const Descriptor &file)
+{
+    return Descriptor(::fcntl(file.get(), F_DUPFD_CLOEXEC, 3));
+}
+
 std::string read_file(int fd)
 {
     std::string contents;
@@ -383,10 +396,9 @@ Outcome run(const Launch &launch)
     Descriptor output_file;
     switch (launch.output) {
     case Output::file:
-        output_file = launch.output_path.empty()
-                          ? make_anonymous_file()
-                          : open_or_fail(launch.output_path.c_str(), O_RDWR | O_CREAT | O_TRUNC);
-        output = Descriptor(::fcntl(output_file.get(), F_DUPFD_CLOEXEC, 3));
+        output_file = launch.output_path.empty() ? make_anonymous_file()
+                                                 : make_named_file(launch.output_path);
+        output = child_end_of(output_file);
         break;
     case Output::full_device:
         output = open_or_fail("/dev/full", O_WRONLY);
@@ -401,12 +413,13 @@ Outcome run(const Launch &launch)
         break;
     }
 
-    Pipe error = make_pipe();
+    Pipe error;
     Descriptor error_file;
-    if (!launch.error_path.empty()) {
-        error_file = open_or_fail(launch.error_path.c_str(), O_RDWR | O_CREAT | O_TRUNC);
-        error.write_end = Descriptor(::fcntl(error_file.get(), F_DUPFD_CLOEXEC, 3));
-        error.read_end.reset();
+    if (launch.error_path.empty()) {
+        error = make_pipe();
+    } else {
+        error_file = make_named_file(launch.error_path);
+        error.write_end = child_end_of(error_file);
     }
     Pipe job_report = make_pipe();
     const long open_max = ::sysconf(_SC_OPEN_MAX);

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -66,20 +65,9 @@ struct InjectedFault {
 // strace can tell by their names.
 class FaultInjectionTest : public TracedProgramTestWithParam<InjectedFault> {
   protected:
-    void SetUp() override
-    {
-        TracedProgramTestWithParam::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
-        scratch_.emplace("logical-operators-fault");
-        output_path_ = (scratch_->path() / "out.txt").string();
-        error_path_ = (scratch_->path() / "error.txt").string();
-    }
-
-    std::optional<blackbox::ScratchFolder> scratch_;
-    std::string output_path_;
-    std::string error_path_;
+    const blackbox::ScratchFolder scratch_{"logical-operators-fault"};
+    const std::string output_path_ = (scratch_.path() / "out.txt").string();
+    const std::string error_path_ = (scratch_.path() / "error.txt").string();
 };
 
 TEST_P(FaultInjectionTest, EndsAsTheReadmeSays)

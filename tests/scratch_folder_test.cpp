@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "program_under_test.hpp"
 #include "scratch_folder.hpp"
 
 namespace {
@@ -105,8 +106,6 @@ INSTANTIATE_TEST_SUITE_P(Table, ScratchFolderTest,
                          testing::Values(TmpdirCase{"OwnFolder", Tmpdir::own_folder},
                                          TmpdirCase{"Unset", Tmpdir::unset},
                                          TmpdirCase{"Empty", Tmpdir::empty}),
-                         [](const testing::TestParamInfo<TmpdirCase> &test_case) {
-                             return std::string(test_case.param.name);
-                         });
+                         CaseName());
 
 } // namespace

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <optional>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -45,18 +44,8 @@ bool starts_with(const std::string &text, const std::string &prefix)
 
 class SystemCallTest : public TracedProgramTest {
   protected:
-    void SetUp() override
-    {
-        TracedProgramTest::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
-        scratch_.emplace("logical-operators-trace");
-        trace_ = (scratch_->path() / "trace").string();
-    }
-
-    std::optional<blackbox::ScratchFolder> scratch_;
-    std::string trace_;
+    const blackbox::ScratchFolder scratch_{"logical-operators-trace"};
+    const std::string trace_ = (scratch_.path() / "trace").string();
 };
 
 TEST_F(SystemCallTest, EachLineIsOneWriteAndStandardInputIsNeverRead)

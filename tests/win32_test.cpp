@@ -103,8 +103,8 @@ TEST_F(Win32ExecutableTest, IsA32BitConsoleProgramThatNeedsOnlySystemDlls)
     }
 }
 
-// A function that keeps a buffer on its stack (the title's, say) checks on
-// return that nothing overran it: compiled with -fstack-protector-strong.
+// A function that keeps a buffer on its stack checks on return that nothing
+// overran it: compiled with -fstack-protector-strong.
 TEST_F(Win32ExecutableTest, ChecksItsStackFramesForOverruns)
 {
     blackbox::Launch launch;

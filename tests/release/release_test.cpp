@@ -222,6 +222,14 @@ class DebianPackageTest : public ReleaseFileTest {
         EXPECT_TRUE(succeeded(outcome)) << outcome;
         return outcome.output;
     }
+
+    // Installs the package below `root`, as dpkg would below /.
+    void install_into(const ScratchFolder &root)
+    {
+        const blackbox::Outcome extracted = run_tool(
+            {LOGICAL_OPERATORS_DPKG_DEB, "--extract", file_.string(), root.path().string()});
+        ASSERT_TRUE(succeeded(extracted)) << extracted;
+    }
 };
 
 TEST_F(DebianPackageTest, PassesLintianWithNoErrorOrWarning)
@@ -252,9 +260,7 @@ TEST_F(DebianPackageTest, NamesItselfAndWhatItNeeds)
 TEST_F(DebianPackageTest, InstallsTheProgramItsManualPageItsCopyrightAndTheLessonsSource)
 {
     ScratchFolder root;
-    const blackbox::Outcome extracted =
-        run_tool({LOGICAL_OPERATORS_DPKG_DEB, "--extract", file_.string(), root.path().string()});
-    ASSERT_TRUE(succeeded(extracted)) << extracted;
+    ASSERT_NO_FATAL_FAILURE(install_into(root));
 
     const std::set<std::string> expected_files = {
         "usr/bin/logical-operators",
@@ -435,7 +441,8 @@ void write_file(const fs::path &path, const std::string &content)
     std::ofstream(path, std::ios::binary) << content;
 }
 
-void run_git(const fs::path &folder, std::vector<std::string> arguments)
+// git in `folder`, as a user who has named themselves runs it.
+blackbox::Outcome git(const fs::path &folder, const std::vector<std::string> &arguments)
 {
     std::vector<std::string> command = {LOGICAL_OPERATORS_GIT,
                                         "-C",
@@ -447,16 +454,18 @@ void run_git(const fs::path &folder, std::vector<std::string> arguments)
                                         "-c",
                                         "core.quotePath=false"};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    const blackbox::Outcome outcome = run_tool(command);
+    return run_tool(command);
+}
+
+void run_git(const fs::path &folder, const std::vector<std::string> &arguments)
+{
+    const blackbox::Outcome outcome = git(folder, arguments);
     ASSERT_TRUE(succeeded(outcome)) << outcome;
 }
 
 std::string git_output(const fs::path &folder, const std::vector<std::string> &arguments)
 {
-    std::vector<std::string> command = {LOGICAL_OPERATORS_GIT, "-C", folder.string(), "-c",
-                                        "core.quotePath=false"};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    const blackbox::Outcome outcome = run_tool(command);
+    const blackbox::Outcome outcome = git(folder, arguments);
     EXPECT_TRUE(succeeded(outcome)) << outcome;
     return outcome.output;
 }
@@ -729,9 +738,7 @@ TEST_F(DebianPackageTest, ItsProgramIsHardenedAsDebianBuildsPackages)
 {
     SKIP_WITHOUT(LOGICAL_OPERATORS_HARDENING_CHECK, "hardening-check (Debian: devscripts)");
     ScratchFolder root;
-    const blackbox::Outcome extracted =
-        run_tool({LOGICAL_OPERATORS_DPKG_DEB, "--extract", file_.string(), root.path().string()});
-    ASSERT_TRUE(succeeded(extracted)) << extracted;
+    ASSERT_NO_FATAL_FAILURE(install_into(root));
     const std::map<std::string, std::string> verdicts =
         hardening_of(root.path() / "usr/bin/logical-operators");
     for (const char *property : {"Position Independent Executable", "Stack protected",
