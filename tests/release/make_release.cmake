@@ -103,14 +103,14 @@ if(DEFINED RUN_AS)
     elseif(NOT SETPRIV)
         list(APPEND not_applied "made as root, not as uid ${RUN_AS}: setpriv is not installed (Debian: util-linux)")
     else()
-        execute_process(COMMAND chown -R "${RUN_AS}:${RUN_AS}" "${backing}" "${home}"
-            COMMAND_ERROR_IS_FATAL ANY)
         set(as_user "${SETPRIV}" "--reuid=${RUN_AS}" "--regid=${RUN_AS}" --clear-groups)
         # A folder above WORK that is closed to others (mkdtemp's 0700, say)
-        # keeps the user out.
-        execute_process(COMMAND ${as_user} test -w "${backing}" -a -w "${home}"
+        # keeps the user out; then the copy stays root's, whose make it is.
+        execute_process(COMMAND ${as_user} test -e "${backing}" -a -e "${home}"
             RESULT_VARIABLE reach_result)
         if(reach_result EQUAL 0)
+            execute_process(COMMAND chown -R "${RUN_AS}:${RUN_AS}" "${backing}" "${home}"
+                COMMAND_ERROR_IS_FATAL ANY)
             list(APPEND environment "HOME=${home}" "USER=nobody" "LOGNAME=nobody")
         else()
             set(as_user "")
