@@ -7,8 +7,8 @@
 
 #include <iostream>
 
-#include "console_title.hpp"
-#include "output_status.hpp"
+#include "platform/console_title.hpp"
+#include "platform/output_status.hpp"
 
 int main()
 {

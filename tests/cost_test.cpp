@@ -2,7 +2,6 @@
 // callgrind, it costs hardly more than a program that writes a single line.
 
 #include <fstream>
-#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -12,6 +11,7 @@
 #include "child_process.hpp"
 #include "program_under_test.hpp"
 #include "scratch_folder.hpp"
+#include "tools.hpp"
 
 namespace {
 
@@ -23,12 +23,8 @@ class CostTest : public ProgramTest {
         if (IsSkipped()) {
             return;
         }
-#ifdef LOGICAL_OPERATORS_SANITIZED
-        GTEST_SKIP() << "the sanitizers' own work would be counted";
-#endif
-        valgrind_ = blackbox::find_on_path("valgrind");
         if (!valgrind_) {
-            GTEST_SKIP() << "valgrind is not installed";
+            GTEST_SKIP() << valgrind_.missing;
         }
     }
 
@@ -39,10 +35,10 @@ class CostTest : public ProgramTest {
         const std::string log = (scratch.path() / "callgrind.log").string();
 
         blackbox::Launch launch;
-        launch.command = {*valgrind_, "--tool=callgrind", "--callgrind-out-file=/dev/null",
+        launch.command = {valgrind_.path, "--tool=callgrind", "--callgrind-out-file=/dev/null",
                           "--log-file=" + log, program};
         // As an ordinary run from a terminal, so that setting the title is counted.
-        launch.controlling_terminal = true;
+        launch.terminal = blackbox::Terminal{};
         launch.environment = {{"TERM", "xterm"}};
         const blackbox::Outcome outcome = blackbox::run(launch);
         EXPECT_TRUE(outcome.exited && outcome.exit_status == 0) << outcome;
@@ -59,7 +55,7 @@ class CostTest : public ProgramTest {
         return std::stoull(match[1]);
     }
 
-    std::optional<std::string> valgrind_;
+    const blackbox::Tool &valgrind_ = blackbox::tool("valgrind");
 };
 
 TEST_F(CostTest, StaysWithinAFewPercentOfWritingOneLine)

@@ -50,9 +50,9 @@ struct InjectedFault {
     std::string rule; // strace's -e inject=...
     Target target;
     int exit_status;
-    std::string output_file; // what must reach standard output
-    std::string error;       // what must reach standard error
-    std::string terminal;    // what the terminal must receive
+    std::string output;   // what must reach standard output
+    std::string error;    // what must reach standard error
+    std::string terminal; // what the terminal must receive
     bool terminal_stopped = false;
 
     friend void PrintTo(const InjectedFault &fault, std::ostream *stream)
@@ -76,8 +76,10 @@ TEST_P(FaultInjectionTest, EndsAsTheReadmeSays)
     blackbox::Launch launch = launch_program();
     // The title's calls only where the fault is aimed at them: elsewhere no
     // controlling terminal, so that the program makes none.
-    launch.controlling_terminal = fault.target == Target::terminal;
-    launch.terminal_output_suspended = fault.terminal_stopped;
+    if (fault.target == Target::terminal) {
+        launch.terminal =
+            blackbox::Terminal{blackbox::Job::foreground, false, fault.terminal_stopped};
+    }
     launch.environment.emplace_back("TERM", "xterm");
     launch.output_path = output_path_;
     launch.timeout_seconds = 20;
@@ -100,7 +102,7 @@ TEST_P(FaultInjectionTest, EndsAsTheReadmeSays)
     EXPECT_FALSE(outcome.timed_out) << outcome;
     EXPECT_TRUE(outcome.exited) << outcome;
     EXPECT_EQ(outcome.exit_status, fault.exit_status) << outcome;
-    EXPECT_EQ(outcome.output, fault.output_file) << outcome;
+    EXPECT_EQ(outcome.output, fault.output) << outcome;
     EXPECT_EQ(outcome.error, fault.error) << outcome;
     EXPECT_EQ(outcome.terminal, fault.terminal) << outcome;
     // A terminal that takes nothing more is waited for about a second; the

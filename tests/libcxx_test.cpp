@@ -8,6 +8,7 @@
 
 #include "child_process.hpp"
 #include "program_under_test.hpp"
+#include "tools.hpp"
 
 namespace {
 
@@ -15,8 +16,12 @@ class LibcxxExecutableTest : public ProgramTest {};
 
 TEST_F(LibcxxExecutableTest, RunsOnLibcxxAndNotOnLibstdcxx)
 {
+    const blackbox::Tool &objdump = blackbox::tool("objdump");
+    if (!objdump) {
+        GTEST_SKIP() << objdump.missing;
+    }
     blackbox::Launch launch;
-    launch.command = {LOGICAL_OPERATORS_OBJDUMP, "-p", program_under_test().program};
+    launch.command = {objdump.path, "-p", program_under_test().program};
     const blackbox::Outcome outcome = blackbox::run(launch);
     ASSERT_TRUE(outcome.exited && outcome.exit_status == 0) << outcome;
 

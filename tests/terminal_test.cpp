@@ -19,20 +19,19 @@ using blackbox::Output;
 
 const std::string title_sequence = blackbox::expected_title_sequence();
 
-enum class Job {
-    foreground,
-    background,              // `logical-operators > file &`
-    background_under_tostop, // the same after `stty tostop`
-};
+const blackbox::Terminal foreground{};
+// `logical-operators > file &`
+const blackbox::Terminal background{blackbox::Job::background};
+// The same after `stty tostop`.
+const blackbox::Terminal background_under_tostop{blackbox::Job::background, true};
 
 struct TerminalCase {
     const char *name;
-    bool controlling_terminal;
-    Job job;
+    std::optional<blackbox::Terminal> controlling_terminal;
     std::optional<std::string> term;
-    Output output;
+    Output standard_output;
     std::string terminal; // what the terminal must receive
-    std::string file;     // what must reach standard output, redirected to a file
+    std::string output;   // what must reach standard output, redirected to a file
     int exit_status;
     std::string error;
 
@@ -48,44 +47,42 @@ TEST_P(TerminalTest, ReceivesTheTitleAndTheLinesMeantForIt)
 {
     const TerminalCase &expected = GetParam();
     blackbox::Launch launch = launch_program();
-    launch.controlling_terminal = expected.controlling_terminal;
-    launch.background_job = expected.job != Job::foreground;
-    launch.stop_background_writes = expected.job == Job::background_under_tostop;
+    launch.terminal = expected.controlling_terminal;
     // A job stopped by SIGTTOU would wait for ever.
     launch.timeout_seconds = 10;
     launch.environment.emplace_back("TERM", expected.term);
-    launch.output = expected.output;
+    launch.output = expected.standard_output;
     const blackbox::Outcome outcome = blackbox::run(launch);
 
     EXPECT_TRUE(outcome.exited) << outcome;
     EXPECT_FALSE(outcome.timed_out) << outcome;
     EXPECT_EQ(outcome.exit_status, expected.exit_status) << outcome;
     EXPECT_EQ(outcome.terminal, expected.terminal) << outcome;
-    EXPECT_EQ(outcome.output, expected.file) << outcome;
+    EXPECT_EQ(outcome.output, expected.output) << outcome;
     EXPECT_EQ(outcome.error, expected.error) << outcome;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TerminalTest,
-    testing::Values(TerminalCase{"OutputOnTheTerminal", true, Job::foreground, "xterm-256color",
+    testing::Values(TerminalCase{"OutputOnTheTerminal", foreground, "xterm-256color",
                                  Output::terminal, title_sequence + expected_output(), "", 0, ""},
-                    TerminalCase{"OutputToAFile", true, Job::foreground, "xterm", Output::file,
-                                 title_sequence, expected_output(), 0, ""},
-                    TerminalCase{"UnsetTerm", true, Job::foreground, std::nullopt, Output::file,
-                                 title_sequence, expected_output(), 0, ""},
-                    TerminalCase{"DumbTerminal", true, Job::foreground, "dumb", Output::terminal,
-                                 expected_output(), "", 0, ""},
-                    TerminalCase{"DumbTerminalOutputToAFile", true, Job::foreground, "dumb",
-                                 Output::file, "", expected_output(), 0, ""},
-                    TerminalCase{"NoControllingTerminal", false, Job::foreground, "xterm",
-                                 Output::file, "", expected_output(), 0, ""},
-                    TerminalCase{"BackgroundJob", true, Job::background, "xterm", Output::file, "",
+                    TerminalCase{"OutputToAFile", foreground, "xterm", Output::file, title_sequence,
                                  expected_output(), 0, ""},
-                    TerminalCase{"BackgroundJobUnderTostop", true, Job::background_under_tostop,
-                                 "xterm", Output::file, "", expected_output(), 0, ""},
+                    TerminalCase{"UnsetTerm", foreground, std::nullopt, Output::file,
+                                 title_sequence, expected_output(), 0, ""},
+                    TerminalCase{"DumbTerminal", foreground, "dumb", Output::terminal,
+                                 expected_output(), "", 0, ""},
+                    TerminalCase{"DumbTerminalOutputToAFile", foreground, "dumb", Output::file, "",
+                                 expected_output(), 0, ""},
+                    TerminalCase{"NoControllingTerminal", std::nullopt, "xterm", Output::file, "",
+                                 expected_output(), 0, ""},
+                    TerminalCase{"BackgroundJob", background, "xterm", Output::file, "",
+                                 expected_output(), 0, ""},
+                    TerminalCase{"BackgroundJobUnderTostop", background_under_tostop, "xterm",
+                                 Output::file, "", expected_output(), 0, ""},
                     // The terminal opened for the title may take the free descriptor 1;
                     // no line may follow it there.
-                    TerminalCase{"OutputClosed", true, Job::foreground, "xterm", Output::closed,
+                    TerminalCase{"OutputClosed", foreground, "xterm", Output::closed,
                                  title_sequence, "", 1, expected_write_error(EBADF)}),
     CaseName());
 
@@ -97,8 +94,7 @@ class StoppedTerminalTest : public ProgramTest {};
 TEST_F(StoppedTerminalTest, HoldsNothingUpAndGetsNoTitle)
 {
     blackbox::Launch launch = launch_program();
-    launch.controlling_terminal = true;
-    launch.terminal_output_suspended = true;
+    launch.terminal = blackbox::Terminal{blackbox::Job::foreground, false, true};
     launch.environment.emplace_back("TERM", "xterm");
     launch.timeout_seconds = 5;
     const blackbox::Outcome outcome = blackbox::run(launch);

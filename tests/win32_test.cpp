@@ -14,6 +14,7 @@
 #include "child_process.hpp"
 #include "program_under_test.hpp"
 #include "terminal_screen.hpp"
+#include "tools.hpp"
 
 namespace {
 
@@ -70,12 +71,24 @@ PeDescription describe_pe(const std::string &objdump_output)
     return description;
 }
 
-class Win32ExecutableTest : public ProgramTest {};
+// Read with MinGW-w64's objdump.
+class Win32ExecutableTest : public ProgramTest {
+  protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        if (!IsSkipped() && !objdump_) {
+            GTEST_SKIP() << objdump_.missing;
+        }
+    }
+
+    const blackbox::Tool &objdump_ = blackbox::tool("i686-w64-mingw32-objdump");
+};
 
 TEST_F(Win32ExecutableTest, IsA32BitConsoleProgramThatNeedsOnlySystemDlls)
 {
     blackbox::Launch launch;
-    launch.command = {LOGICAL_OPERATORS_OBJDUMP, "-p", program_under_test().program};
+    launch.command = {objdump_.path, "-p", program_under_test().program};
     const blackbox::Outcome outcome = blackbox::run(launch);
     ASSERT_TRUE(outcome.exited && outcome.exit_status == 0) << outcome;
     const PeDescription pe = describe_pe(outcome.output);
@@ -95,8 +108,13 @@ TEST_F(Win32ExecutableTest, IsA32BitConsoleProgramThatNeedsOnlySystemDlls)
     ASSERT_EQ(pe.imports.count("KERNEL32.dll"), 1U) << pe.text;
     EXPECT_EQ(pe.imports.at("KERNEL32.dll").count("SetConsoleTitleA"), 1U) << pe.text;
 
-    // The compiler's own runtime DLLs (libstdc++, libgcc, winpthread) are linked in.
-    const std::set<std::string> system_dlls = {"kernel32.dll", "msvcrt.dll"};
+    // The stack protector's guard is drawn from the system's cryptographic
+    // random source when the program starts.
+    ASSERT_EQ(pe.imports.count("ADVAPI32.dll"), 1U) << pe.text;
+    EXPECT_EQ(pe.imports.at("ADVAPI32.dll").count("CryptGenRandom"), 1U) << pe.text;
+
+    // The compiler's own runtime DLLs (libstdc++, libgcc, winpthread, libssp) are linked in.
+    const std::set<std::string> system_dlls = {"advapi32.dll", "kernel32.dll", "msvcrt.dll"};
     for (const auto &import : pe.imports) {
         EXPECT_EQ(system_dlls.count(lower_case(import.first)), 1U)
             << "imports a DLL that Windows does not have of its own: " << import.first;
@@ -108,7 +126,7 @@ TEST_F(Win32ExecutableTest, IsA32BitConsoleProgramThatNeedsOnlySystemDlls)
 TEST_F(Win32ExecutableTest, ChecksItsStackFramesForOverruns)
 {
     blackbox::Launch launch;
-    launch.command = {LOGICAL_OPERATORS_OBJDUMP, "--disassemble", "--no-show-raw-insn",
+    launch.command = {objdump_.path, "--disassemble", "--no-show-raw-insn",
                       program_under_test().program};
     const blackbox::Outcome outcome = blackbox::run(launch);
     ASSERT_TRUE(outcome.exited && outcome.exit_status == 0) << outcome.error;
@@ -123,12 +141,41 @@ TEST_F(Win32ExecutableTest, ChecksItsStackFramesForOverruns)
     EXPECT_TRUE(calls_the_check) << "no function calls ___stack_chk_fail";
 }
 
+// A program built as the .exe is, that overruns a buffer on its stack by as
+// many bytes as its argument has; with no argument, it overruns nothing.
+class StackSmashingTest : public ProgramTest {
+  protected:
+    blackbox::Outcome run_probe(const std::vector<std::string> &arguments)
+    {
+        blackbox::Launch launch = launch_program(arguments);
+        launch.command.at(program_under_test().launcher.size()) =
+            LOGICAL_OPERATORS_WIN32_STACK_SMASHING_PROBE;
+        // Wine's debugger would describe the crash at length on standard output.
+        launch.environment.emplace_back("WINEDLLOVERRIDES", "winedbg.exe=d");
+        launch.timeout_seconds = 20;
+        return blackbox::run(launch);
+    }
+};
+
+TEST_F(StackSmashingTest, EndsTheProcessAtOnceWhenTheStackIsOverrun)
+{
+    const blackbox::Outcome intact = run_probe({});
+    ASSERT_TRUE(intact.exited && intact.exit_status == 0) << intact;
+    EXPECT_EQ(intact.output, "returned\r\n") << intact;
+
+    const blackbox::Outcome smashed = run_probe({std::string(64, 'x')});
+    EXPECT_FALSE(smashed.timed_out) << smashed;
+    EXPECT_TRUE(smashed.exited) << smashed;
+    EXPECT_NE(smashed.exit_status, 0) << smashed;
+    EXPECT_EQ(smashed.output, "") << smashed;
+}
+
 class WineConsoleTest : public ProgramTest {};
 
 TEST_F(WineConsoleTest, PassesTheTitleToTheTerminalBeforeTheLines)
 {
     blackbox::Launch launch = launch_program();
-    launch.controlling_terminal = true;
+    launch.terminal = blackbox::Terminal{};
     launch.input = blackbox::Input::terminal;
     launch.output = blackbox::Output::terminal;
     launch.environment.emplace_back("TERM", "xterm");

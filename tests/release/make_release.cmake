@@ -49,7 +49,7 @@ set(tree "${backing}/${SUBFOLDER}/logical-operators")
 set(not_applied "")
 
 # The tracked files, or, outside a git checkout, all but the build trees.
-include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/SourceFiles.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../../packaging/SourceFiles.cmake")
 source_files(tracked "${SOURCE}" "")
 if(EXISTS "${SOURCE}/.git")
     set(from_git ON)

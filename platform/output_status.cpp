@@ -1,3 +1,8 @@
+#ifdef _MSC_VER
+// strerror is standard C++; MSVC would steer towards its own strerror_s.
+#define _CRT_SECURE_NO_WARNINGS
+#endif
+
 #include "output_status.hpp"
 
 #include <cerrno>

@@ -1,17 +1,22 @@
 #include "scratch_folder.hpp"
 
 #include <cerrno>
-#include <cstdlib>
 #include <system_error>
 
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 namespace blackbox {
 
 std::filesystem::path temporary_directory()
 {
-    const char *directory = std::getenv("TMPDIR");
-    return directory != nullptr && *directory != '\0' ? directory : "/tmp";
+    // GoogleTest's own choice, which ends in a slash.
+    std::string directory = testing::TempDir();
+    while (directory.size() > 1 && directory.back() == '/') {
+        directory.pop_back();
+    }
+    return directory;
 }
 
 ScratchFolder::ScratchFolder() : ScratchFolder("logical-operators-test") {}

@@ -1,15 +1,15 @@
 #ifndef LOGICAL_OPERATORS_TESTS_SCRATCH_FOLDER_HPP
 #define LOGICAL_OPERATORS_TESTS_SCRATCH_FOLDER_HPP
 
-// Where the tests keep their scratch files: below TMPDIR, as every POSIX
-// tool does, or below /tmp where TMPDIR is unset or empty.
+// Where the tests keep their scratch files: in GoogleTest's temporary
+// directory, which is TEST_TMPDIR or TMPDIR, or /tmp where neither is set.
 
 #include <filesystem>
 #include <string>
 
 namespace blackbox {
 
-// TMPDIR, or /tmp.
+// testing::TempDir(), without its closing slash.
 std::filesystem::path temporary_directory();
 
 // A new folder of the test's own in the temporary directory, removed with

@@ -17,19 +17,36 @@ enum class Input {
     closed,
     null_device, // /dev/null
     silent_pipe, // a pipe that stays open and never carries data
-    terminal,    // the pseudo-terminal; needs controlling_terminal
+    terminal,    // the controlling terminal
 };
 
 enum class Output {
     file,
     full_device, // /dev/full: every write fails with ENOSPC
     closed,
-    terminal,    // the pseudo-terminal; needs controlling_terminal
+    terminal,    // the controlling terminal
     broken_pipe, // a pipe whose reading end is already closed
 };
 
 // A variable to set, or, without a value, to remove.
 using EnvironmentChange = std::pair<std::string, std::optional<std::string>>;
+
+enum class Job {
+    foreground, // as a shell runs `program`
+    background, // as a shell runs `program &`
+};
+
+// A new pseudo-terminal that becomes the child's controlling terminal.
+struct Terminal {
+    // In the background the child runs in a process group of its own, while
+    // the process that started it (as a shell would) holds the foreground.
+    Job job = Job::foreground;
+    // `stty tostop`, which stops a background job that writes to the terminal.
+    bool stop_background_writes = false;
+    // The terminal's output is suspended (as by Ctrl-S) while the child runs,
+    // and resumed once it has ended.
+    bool output_suspended = false;
+};
 
 struct Launch {
     std::vector<std::string> command; // found on PATH unless it holds a '/'
@@ -42,19 +59,10 @@ struct Launch {
     // Standard error goes to this file, made anew and left in place, rather
     // than to a pipe; what it holds is read back all the same.
     std::string error_path;
-    // A new pseudo-terminal becomes the child's controlling terminal. Without
-    // it the child runs in a new session with no controlling terminal at all.
-    bool controlling_terminal = false;
-    // With a controlling terminal: the child runs as a background job of it,
-    // in a process group of its own, while the process that started it (as a
-    // shell would) holds the foreground.
-    bool background_job = false;
-    // With a controlling terminal: `stty tostop`, which stops a background
-    // job that writes to the terminal.
-    bool stop_background_writes = false;
-    // With a controlling terminal: its output is suspended (as by Ctrl-S)
-    // while the child runs, and resumed once it has ended.
-    bool terminal_output_suspended = false;
+    // Without a terminal the child runs in a new session with no controlling
+    // terminal at all, unless Input::terminal or Output::terminal asks for
+    // one: then it gets a terminal with the settings above.
+    std::optional<Terminal> terminal;
     std::vector<EnvironmentChange> environment;
     bool ignore_sigpipe = false;
     int timeout_seconds = 60;

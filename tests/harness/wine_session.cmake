@@ -1,21 +1,31 @@
 # Starts (ACTION=start) or stops (ACTION=stop) the Wine session that the
 # Windows tests run in, with its prefix in WINEPREFIX:
-#   cmake -DACTION=start -DWINEPREFIX=dir -DWINESERVER=path -DWINEBOOT=path -P wine_session.cmake
+#   cmake -DACTION=start -DWINEPREFIX=dir -P wine_session.cmake
 #
 # Wine's background processes (wineserver, services.exe, explorer.exe ...)
 # inherit the standard streams of whoever starts the session. Started here,
 # they get files, not the pipes CTest reads from, and so they neither hold a
 # test's output open nor slow each test down by starting anew.
+#
+# Starting writes WINEPREFIX.unavailable: empty once Wine is ready, else why
+# it cannot run the .exe here, which the tests then skip with. Where Wine is
+# missing the start says so and CTest counts it as skipped.
 
 set(ENV{WINEPREFIX} "${WINEPREFIX}")
+# 32-bit, as the .exe is: half the size of a 64-bit prefix, and made faster.
+set(ENV{WINEARCH} win32)
 set(ENV{WINEDEBUG} "-all")
 # No Mono or Gecko installers: they would want the network.
 set(ENV{WINEDLLOVERRIDES} "mscoree,mshtml=")
 unset(ENV{DISPLAY})
 unset(ENV{WAYLAND_DISPLAY})
 
+set(verdict "${WINEPREFIX}.unavailable")
 set(server_log "${WINEPREFIX}.wineserver.log")
 set(boot_log "${WINEPREFIX}.wineboot.log")
+
+find_program(WINESERVER wineserver NO_CACHE)
+find_program(WINEBOOT wineboot NO_CACHE)
 
 # Runs a Wine tool with nothing of CTest's open: descriptors 3 to 9 (CTest's
 # log among them) are closed first, so that the session, which outlives this
@@ -48,10 +58,26 @@ function(start_session server_result_variable boot_result_variable)
 endfunction()
 
 if(ACTION STREQUAL "start")
+    get_filename_component(prefix_folder "${WINEPREFIX}" DIRECTORY)
+    file(MAKE_DIRECTORY "${prefix_folder}")
+    if(NOT WINESERVER OR NOT WINEBOOT)
+        set(reason "Wine is not installed (Debian: wine and wine32:i386)")
+        file(WRITE "${verdict}" "${reason}")
+        message("Skipped: ${reason}")
+        return()
+    endif()
+    # Debian's wine64 alone has no loader for 32-bit programs.
+    if(EXISTS /usr/lib/wine/wine64 AND NOT EXISTS /usr/lib/wine/wine)
+        set(reason "Wine cannot run 32-bit programs (Debian: wine32:i386)")
+        file(WRITE "${verdict}" "${reason}")
+        message("Skipped: ${reason}")
+        return()
+    endif()
     start_session(server_result boot_result)
     if(NOT boot_result EQUAL 0)
-        # A prefix left half made (by a full disk, say) never boots again:
-        # it is made anew, once.
+        # A prefix left half made (by a full disk, say), or one made for
+        # 64-bit programs by an earlier version of this script, never boots
+        # as it should: it is made anew, once.
         end_session()
         file(REMOVE_RECURSE "${WINEPREFIX}")
         start_session(server_result boot_result)
@@ -59,12 +85,16 @@ if(ACTION STREQUAL "start")
     if(NOT server_result EQUAL 0 OR NOT boot_result EQUAL 0)
         file(READ "${server_log}" server_details)
         file(READ "${boot_log}" boot_details)
+        file(WRITE "${verdict}" "Wine could not start in ${WINEPREFIX}")
         message(FATAL_ERROR "Wine could not start in ${WINEPREFIX}\n"
             "wineserver exited with ${server_result}:\n${server_details}\n"
             "wineboot exited with ${boot_result}:\n${boot_details}")
     endif()
+    file(WRITE "${verdict}" "")
 elseif(ACTION STREQUAL "stop")
-    end_session()
+    if(WINESERVER)
+        end_session()
+    endif()
 else()
     message(FATAL_ERROR "ACTION must be start or stop, not '${ACTION}'")
 endif()

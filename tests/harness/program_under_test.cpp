@@ -31,6 +31,7 @@ std::string expected_output(const std::string &end)
 std::vector<blackbox::EnvironmentChange> wine_environment(const std::string &prefix)
 {
     return {{"WINEPREFIX", prefix},
+            {"WINEARCH", "win32"},
             {"WINEDEBUG", "-all"},
             {"DISPLAY", std::nullopt},
             {"WAYLAND_DISPLAY", std::nullopt}};

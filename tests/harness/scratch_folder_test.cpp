@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <type_traits>
@@ -40,10 +40,13 @@ class ScratchFolderTest : public testing::TestWithParam<TmpdirCase> {
   protected:
     void SetUp() override
     {
-        const char *saved = std::getenv("TMPDIR");
-        if (saved != nullptr) {
-            saved_ = saved;
+        for (const char *variable : {"TMPDIR", "TEST_TMPDIR"}) {
+            if (const char *value = std::getenv(variable)) {
+                saved_.emplace(variable, value);
+            }
         }
+        // It would win over TMPDIR.
+        ::unsetenv("TEST_TMPDIR");
         switch (GetParam().tmpdir) {
         case Tmpdir::own_folder: {
             // Made by hand, so that the helper under test plays no part in it.
@@ -64,10 +67,9 @@ class ScratchFolderTest : public testing::TestWithParam<TmpdirCase> {
 
     void TearDown() override
     {
-        if (saved_) {
-            ::setenv("TMPDIR", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("TMPDIR");
+        ::unsetenv("TMPDIR");
+        for (const auto &[variable, value] : saved_) {
+            ::setenv(variable.c_str(), value.c_str(), 1);
         }
         if (!own_tmpdir_.empty()) {
             std::error_code ignored;
@@ -77,7 +79,7 @@ class ScratchFolderTest : public testing::TestWithParam<TmpdirCase> {
 
     fs::path expected_parent() const { return own_tmpdir_.empty() ? "/tmp" : own_tmpdir_; }
 
-    std::optional<std::string> saved_;
+    std::map<std::string, std::string> saved_;
     fs::path own_tmpdir_;
 };
 

@@ -263,9 +263,9 @@ void close_inherited_descriptors(int open_max)
 
 // NOLINTBEGIN(bugprone-easily-swappable-parameters)
 // Only async-signal-safe calls from here to exec.
-[[noreturn]] void become_child(const Launch &launch, char *const argv[], char *const envp[],
-                               int input, int output, int error, int terminal, int open_max,
-                               int job_report)
+[[noreturn]] void become_child(bool ignore_sigpipe, bool background_job, char *const argv[],
+                               char *const envp[], int input, int output, int error, int terminal,
+                               int open_max, int job_report)
 {
     ::setsid();
     if (terminal >= 0) {
@@ -283,12 +283,12 @@ void close_inherited_descriptors(int open_max)
     }
     ::dup2(error, 2);
 
-    ::signal(SIGPIPE, launch.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+    ::signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
 
-    if (launch.background_job) {
+    if (background_job) {
         run_as_background_job(argv, envp, open_max, job_report);
     }
     start_program(argv, envp, open_max);
@@ -348,28 +348,25 @@ Outcome run(const Launch &launch)
     const std::vector<char *> argv = pointers_to(arguments);
     const std::vector<char *> envp = pointers_to(environment);
 
+    std::optional<Terminal> terminal = launch.terminal;
+    if (!terminal && (launch.input == Input::terminal || launch.output == Output::terminal)) {
+        terminal = Terminal{};
+    }
     std::optional<PseudoTerminal> pty;
-    if (launch.controlling_terminal) {
-        pty = make_pseudo_terminal(launch.stop_background_writes);
-        if (launch.terminal_output_suspended) {
+    if (terminal) {
+        pty = make_pseudo_terminal(terminal->stop_background_writes);
+        if (terminal->output_suspended) {
             ::tcflow(pty->terminal.get(), TCOOFF);
         }
-    } else if (launch.background_job || launch.stop_background_writes ||
-               launch.terminal_output_suspended) {
-        throw std::invalid_argument(
-            "a job and its terminal's settings need a controlling terminal");
     }
-    const auto resume_terminal_output = [&pty, &launch]() {
-        if (pty && launch.terminal_output_suspended) {
+    const bool background_job = terminal && terminal->job == Job::background;
+    const auto resume_terminal_output = [&pty, &terminal]() {
+        if (pty && terminal->output_suspended) {
             ::tcflow(pty->terminal.get(), TCOON);
         }
     };
 
     const auto open_terminal = [&pty]() {
-        if (!pty) {
-            throw std::invalid_argument(
-                "the terminal as a standard stream needs a controlling terminal");
-        }
         return open_or_fail(pty->terminal_path.c_str(), O_RDWR | O_NOCTTY);
     };
 
@@ -429,8 +426,8 @@ Outcome run(const Launch &launch)
         fail("fork");
     }
     if (child == 0) {
-        become_child(launch, argv.data(), envp.data(), input.get(), output.get(),
-                     error.write_end.get(), pty ? pty->terminal.get() : -1,
+        become_child(launch.ignore_sigpipe, background_job, argv.data(), envp.data(), input.get(),
+                     output.get(), error.write_end.get(), pty ? pty->terminal.get() : -1,
                      open_max > 0 && open_max < 65536 ? static_cast<int>(open_max) : 65536,
                      job_report.write_end.get());
     }
@@ -441,7 +438,7 @@ Outcome run(const Launch &launch)
     job_report.write_end.reset();
     // A background job is a grandchild; it is killed too should the run time out.
     pid_t job = 0;
-    if (launch.background_job &&
+    if (background_job &&
         ::read(job_report.read_end.get(), &job, sizeof job) != static_cast<ssize_t>(sizeof job)) {
         job = 0;
     }

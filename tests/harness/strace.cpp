@@ -1,6 +1,6 @@
 #include "strace.hpp"
 
-#include <optional>
+#include "tools.hpp"
 
 namespace {
 
@@ -12,18 +12,18 @@ struct Strace {
 const Strace &strace()
 {
     static const Strace found = [] {
-        const std::optional<std::string> path = blackbox::find_on_path("strace");
-        if (!path) {
-            return Strace{"", "strace is not installed"};
+        const blackbox::Tool &strace = blackbox::tool("strace");
+        if (!strace) {
+            return Strace{"", strace.missing};
         }
         // Tracing needs ptrace, which a container may deny.
         blackbox::Launch probe;
-        probe.command = {*path, "-o", "/dev/null", "--", "/bin/sh", "-c", "exit 0"};
+        probe.command = {strace.path, "-o", "/dev/null", "--", "/bin/sh", "-c", "exit 0"};
         const blackbox::Outcome outcome = blackbox::run(probe);
         if (!outcome.exited || outcome.exit_status != 0) {
             return Strace{"", "strace cannot trace here: " + outcome.error};
         }
-        return Strace{*path, ""};
+        return Strace{strace.path, ""};
     }();
     return found;
 }
