@@ -41,9 +41,9 @@ elseif(hardening_build_type STREQUAL "DEBUG")
     message(STATUS "Hardening flags left out of the Debug build")
 elseif(MINGW)
     # What MSVC's linker marks every .exe with: ASLR, DEP, and no
-    # compatibility shims for terminal servers. The stack protector's guard
-    # and handler come from stack_protector_windows.cpp rather than
-    # MinGW-w64's libssp, whose guard would need ADVAPI32.dll.
+    # compatibility shims for terminal servers. MinGW-w64's libssp, linked in
+    # with the rest of the runtime, seeds the stack protector's guard from
+    # CryptGenRandom (ADVAPI32.dll) as the program starts.
     hardening_add_compile_flag(-fstack-protector-strong HARDENING_STACK_PROTECTOR)
     hardening_add_link_flag(-Wl,--dynamicbase HARDENING_DYNAMICBASE)
     hardening_add_link_flag(-Wl,--nxcompat HARDENING_NXCOMPAT)

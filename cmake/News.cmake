@@ -1,18 +1,20 @@
-# From NEWS.md, this release's entry for the Debian changelog:
-#   LOGICAL_OPERATORS_NEWS_ENTRY  the newest section's text, each "- " item
-#                                 written as a changelog's "  * " item
+# From NEWS.md's newest section, headed "## <version> (<YYYY-MM-DD>)":
+#   LOGICAL_OPERATORS_RELEASE_DATE  the day this version was released, the
+#                                   one place it is written
+#   LOGICAL_OPERATORS_NEWS_ENTRY    the section's text, each "- " item written
+#                                   as a Debian changelog's "  * " item
 #
-# The newest section must be headed "## <version> (<release date>)", with
-# the version and date of CMakeLists.txt: no release without its news.
+# The newest section must be this version's (project(VERSION)): no release
+# without its news.
 
 set(news_file "${PROJECT_SOURCE_DIR}/NEWS.md")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${news_file}")
 file(READ "${news_file}" news)
 
-set(news_heading "${PROJECT_VERSION} (${LOGICAL_OPERATORS_RELEASE_DATE})")
+set(news_heading_form "## ${PROJECT_VERSION} (YYYY-MM-DD)")
 string(FIND "\n${news}" "\n## " section_start)
 if(section_start LESS 0)
-    message(FATAL_ERROR "NEWS.md has no section; the newest must be headed \"## ${news_heading}\"")
+    message(FATAL_ERROR "NEWS.md has no section; the newest must be headed \"${news_heading_form}\"")
 endif()
 string(SUBSTRING "${news}" ${section_start} -1 section)
 string(FIND "${section}" "\n" heading_end)
@@ -20,10 +22,12 @@ if(heading_end LESS 0)
     message(FATAL_ERROR "NEWS.md's newest section is empty")
 endif()
 string(SUBSTRING "${section}" 0 ${heading_end} heading)
-if(NOT heading STREQUAL "## ${news_heading}")
+string(REPLACE "." "\\." version_pattern "${PROJECT_VERSION}")
+if(NOT heading MATCHES "^## ${version_pattern} \\(([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])\\)$")
     message(FATAL_ERROR "NEWS.md's newest section is headed \"${heading}\": for this release it "
-        "must be \"## ${news_heading}\", the version and release date of CMakeLists.txt")
+        "must be \"${news_heading_form}\", with the version of CMakeLists.txt and the release date")
 endif()
+set(LOGICAL_OPERATORS_RELEASE_DATE "${CMAKE_MATCH_1}")
 math(EXPR body_start "${heading_end} + 1")
 string(SUBSTRING "${section}" ${body_start} -1 body)
 string(FIND "${body}" "\n## " next_section)

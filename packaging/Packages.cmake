@@ -3,7 +3,7 @@
 #   in the cross build for Windows, the zip.
 
 set(CPACK_PACKAGE_NAME "${PROJECT_NAME}")
-set(CPACK_PACKAGE_VENDOR "The logical-operators authors")
+set(CPACK_PACKAGE_VENDOR "${LOGICAL_OPERATORS_COPYRIGHT_HOLDER}")
 set(CPACK_PACKAGE_CONTACT "${LOGICAL_OPERATORS_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 # Debian shows the description as it stands, so it is wrapped here.
@@ -37,7 +37,7 @@ endif()
 # own copy of the tree leaves out the largest of what is not in it.
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}")
-include(RegexEscape)
+include("${CMAKE_CURRENT_LIST_DIR}/RegexEscape.cmake")
 regex_escape(source_dir_pattern "${PROJECT_SOURCE_DIR}")
 set(CPACK_SOURCE_IGNORE_FILES "^${source_dir_pattern}/\\.git/" "^${source_dir_pattern}/build/")
 if(NOT PROJECT_BINARY_DIR STREQUAL PROJECT_SOURCE_DIR)
@@ -46,7 +46,7 @@ if(NOT PROJECT_BINARY_DIR STREQUAL PROJECT_SOURCE_DIR)
 endif()
 
 # Read by CPack itself, when it packages.
-configure_file("${PROJECT_SOURCE_DIR}/cmake/CPackOptions.cmake.in"
+configure_file("${CMAKE_CURRENT_LIST_DIR}/CPackOptions.cmake.in"
     "${PROJECT_BINARY_DIR}/CPackOptions.cmake" @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_BINARY_DIR}/CPackOptions.cmake")
 
