@@ -163,7 +163,9 @@ TEST_F(StackSmashingTest, EndsTheProcessAtOnceWhenTheStackIsOverrun)
     ASSERT_TRUE(intact.exited && intact.exit_status == 0) << intact;
     EXPECT_EQ(intact.output, "returned\r\n") << intact;
 
-    const blackbox::Outcome smashed = run_probe({std::string(64, 'x')});
+    // Eight bytes past the buffer: over the guard, but short of what an
+    // unprotected frame would crash on, so that only the protector ends it.
+    const blackbox::Outcome smashed = run_probe({std::string(16, 'x')});
     EXPECT_FALSE(smashed.timed_out) << smashed;
     EXPECT_TRUE(smashed.exited) << smashed;
     EXPECT_NE(smashed.exit_status, 0) << smashed;
