@@ -3,6 +3,8 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(mingw_triplet i686-w64-mingw32)
+# GCC builds for one target only; tools built on clang (clang-tidy) are told it.
+set(CMAKE_CXX_COMPILER_TARGET ${mingw_triplet})
 find_program(CMAKE_CXX_COMPILER NAMES ${mingw_triplet}-g++-posix ${mingw_triplet}-g++ REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${mingw_triplet}-windres)
 

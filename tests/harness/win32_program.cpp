@@ -24,10 +24,10 @@ std::string wine_session_unavailable(const std::string &prefix)
 const ProgramUnderTest &program_under_test()
 {
     static const ProgramUnderTest win32 = [] {
-        std::string unavailable = LOGICAL_OPERATORS_WIN32_UNAVAILABLE;
-        if (unavailable.empty()) {
-            unavailable = wine_session_unavailable(LOGICAL_OPERATORS_WINEPREFIX);
-        }
+        const char *const not_built = LOGICAL_OPERATORS_WIN32_UNAVAILABLE;
+        const std::string unavailable =
+            *not_built != '\0' ? std::string(not_built)
+                               : wine_session_unavailable(LOGICAL_OPERATORS_WINEPREFIX);
         return ProgramUnderTest{{blackbox::tool("wine").path},
                                 LOGICAL_OPERATORS_WIN32_PROGRAM,
                                 "\r\n",
