@@ -8,11 +8,9 @@
 constexpr std::size_t longest_console_title = 200;
 
 // Gives the console window, or the terminal, the title `title` of `length`
-// characters, at most longest_console_title. Best effort: where no console or terminal can take a
-// title now, nothing happens, and no failure is ever reported. It leaves the title of a terminal
-// that the program is a background job of alone. A terminal that takes only the start of the
-// title's sequence is given up to a second to take the rest; one that takes nothing more in that
-// time is left inside the unfinished sequence. errno is left as it was.
+// characters, at most longest_console_title, where it can take one now; which
+// can is the manual page's to say. Best effort: it reports no failure, returns
+// within about a second whatever the terminal does, and leaves errno as it was.
 void write_console_title(const char *title, std::size_t length) noexcept;
 
 // The same for a title fixed in the program, whose length is checked when
