@@ -18,7 +18,11 @@ set(hardening_link_flags "")
 string(TOUPPER "${CMAKE_BUILD_TYPE}" hardening_build_type)
 get_property(hardening_multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
 
+# A flag counts as taken only where the compiler says nothing of it: a warning
+# (clang's on -mbranch-protection outside arm64, say) would stop a build whose
+# warnings are errors.
 function(hardening_add_compile_flag flag variable)
+    set(CMAKE_REQUIRED_FLAGS -Werror)
     check_cxx_compiler_flag("${flag}" ${variable})
     if(${variable})
         set(hardening_compile_flags "${hardening_compile_flags} ${flag}" PARENT_SCOPE)
@@ -89,6 +93,10 @@ else()
     hardening_add_compile_flag(-fstack-clash-protection HARDENING_STACK_CLASH_PROTECTION)
     # Intel's control-flow enforcement: taken on x86 only.
     hardening_add_compile_flag(-fcf-protection HARDENING_CF_PROTECTION)
+    # Arm's counterpart, on arm64 only: signed return addresses and marked
+    # branch targets, hints that CPUs without them (every Raspberry Pi so far)
+    # pass over. GCC takes nothing of the kind for 32-bit ARM's armhf.
+    hardening_add_compile_flag(-mbranch-protection=standard HARDENING_BRANCH_PROTECTION)
     hardening_add_link_flag(-Wl,-z,relro HARDENING_RELRO)
     hardening_add_link_flag(-Wl,-z,now HARDENING_BIND_NOW)
 endif()

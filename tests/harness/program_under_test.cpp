@@ -1,5 +1,6 @@
 #include "program_under_test.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -35,6 +36,13 @@ std::vector<blackbox::EnvironmentChange> wine_environment(const std::string &pre
             {"WINEDEBUG", "-all"},
             {"DISPLAY", std::nullopt},
             {"WAYLAND_DISPLAY", std::nullopt}};
+}
+
+std::string first_reason(std::initializer_list<std::string> reasons)
+{
+    const auto *const reason = std::find_if(
+        reasons.begin(), reasons.end(), [](const std::string &given) { return !given.empty(); });
+    return reason == reasons.end() ? std::string() : *reason;
 }
 
 std::string expected_write_error(int reason)

@@ -2,8 +2,10 @@
 #define LOGICAL_OPERATORS_TESTS_PROGRAM_UNDER_TEST_HPP
 
 // The build of the program that a test executable examines: the native one,
+// one built apart (with libc++, or for ARM and run under qemu-user),
 // or the Windows .exe under Wine. Each test executable links one definition.
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,11 @@ std::string expected_output(const std::string &line_end);
 // Wine session fixture prepared, with Wine's own diagnostics off: they are not
 // the program's output.
 std::vector<blackbox::EnvironmentChange> wine_environment(const std::string &prefix);
+
+// The first of `reasons` that is not empty, or "" where none is: why a build
+// cannot be examined here. Passed in, a reason that the build fixes makes no
+// condition that the static analysis finds always true or always false.
+std::string first_reason(std::initializer_list<std::string> reasons);
 
 // The one line on standard error for a write that failed with errno `reason`.
 std::string expected_write_error(int reason);

@@ -28,6 +28,7 @@ const std::map<std::string, std::string> &packages()
         {"objdump", "binutils"},
         {"qemu-aarch64", "qemu-user"},
         {"qemu-arm", "qemu-user"},
+        {"readelf", "binutils"},
         {"setpriv", "util-linux"},
         {"wine", "wine and wine32:i386"},
     };

@@ -24,15 +24,13 @@ std::string wine_session_unavailable(const std::string &prefix)
 const ProgramUnderTest &program_under_test()
 {
     static const ProgramUnderTest win32 = [] {
-        const char *const not_built = LOGICAL_OPERATORS_WIN32_UNAVAILABLE;
-        const std::string unavailable =
-            *not_built != '\0' ? std::string(not_built)
-                               : wine_session_unavailable(LOGICAL_OPERATORS_WINEPREFIX);
-        return ProgramUnderTest{{blackbox::tool("wine").path},
-                                LOGICAL_OPERATORS_WIN32_PROGRAM,
-                                "\r\n",
-                                wine_environment(LOGICAL_OPERATORS_WINEPREFIX),
-                                unavailable};
+        return ProgramUnderTest{
+            {blackbox::tool("wine").path},
+            LOGICAL_OPERATORS_WIN32_PROGRAM,
+            "\r\n",
+            wine_environment(LOGICAL_OPERATORS_WINEPREFIX),
+            first_reason({LOGICAL_OPERATORS_WIN32_UNAVAILABLE,
+                          wine_session_unavailable(LOGICAL_OPERATORS_WINEPREFIX)})};
     }();
     return win32;
 }
