@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -608,9 +609,10 @@ TEST_F(WindowsZipTest, HoldsTheStrippedProgramTheLessonsSourceTheReadmeAndTheLic
         {"BUILD.txt", read_bytes(made.path() / "BUILD.txt")},
         {"LICENSE.txt", with_crlf(read_bytes(source_dir / "LICENSE"))},
     };
-    for (const std::string &source : lesson_sources) {
-        texts.emplace_back(source, with_crlf(read_bytes(source_dir / source)));
-    }
+    std::transform(lesson_sources.begin(), lesson_sources.end(), std::back_inserter(texts),
+                   [](const std::string &source) {
+                       return std::make_pair(source, with_crlf(read_bytes(source_dir / source)));
+                   });
     for (const auto &[text, expected_text] : texts) {
         const std::string unpacked = read_bytes(unpacked_.path() / folder_ / text);
         EXPECT_EQ(unpacked, expected_text) << text;
