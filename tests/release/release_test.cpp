@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -266,7 +267,12 @@ TEST_F(DebianPackageTest, InstallsTheProgramItsManualPageItsCopyrightAndTheLesso
         "usr/bin/logical-operators",
         "usr/share/doc/logical-operators/changelog.gz",
         "usr/share/doc/logical-operators/copyright",
+        "usr/share/doc/logical-operators/examples/BUILD.txt",
         "usr/share/doc/logical-operators/examples/main.cpp",
+        "usr/share/doc/logical-operators/examples/platform/console_title.hpp",
+        "usr/share/doc/logical-operators/examples/platform/console_title_posix.cpp",
+        "usr/share/doc/logical-operators/examples/platform/output_status.cpp",
+        "usr/share/doc/logical-operators/examples/platform/output_status.hpp",
         "usr/share/man/man1/logical-operators.1.gz",
     };
     EXPECT_EQ(files_below(root.path()), expected_files);
@@ -566,21 +572,50 @@ class WindowsZipTest : public ReleaseFileTest {
 
 TEST_F(WindowsZipTest, HoldsTheStrippedProgramTheLessonsSourceTheReadmeAndTheLicense)
 {
-    const std::set<std::string> expected = {
+    const std::vector<std::string> lesson_sources = {
+        "main.cpp",
+        "platform/console_title.hpp",
+        "platform/console_title_windows.cpp",
+        "platform/output_status.cpp",
+        "platform/output_status.hpp",
+    };
+    std::set<std::string> expected = {
+        folder_ + "/BUILD.txt",
         folder_ + "/LICENSE.txt",
         folder_ + "/README.txt",
         folder_ + "/logical-operators.exe",
-        folder_ + "/main.cpp",
     };
+    for (const std::string &source : lesson_sources) {
+        expected.insert(folder_ + "/" + source);
+    }
     EXPECT_EQ(files_below(unpacked_.path()), expected);
-    // The source as it is; the texts as Windows' own programs show them.
-    EXPECT_EQ(read_bytes(unpacked_.path() / folder_ / "main.cpp"),
-              read_bytes(source_dir / "main.cpp"));
-    for (const auto &[text, source] :
-         {std::pair<std::string, std::string>{"README.txt", "README.md"},
-          std::pair<std::string, std::string>{"LICENSE.txt", "LICENSE"}}) {
+
+    // README.txt and BUILD.txt as the build makes them from README.md.
+    ScratchFolder made;
+    std::string platform_files;
+    for (std::size_t i = 1; i < lesson_sources.size(); ++i) {
+        platform_files += (i > 1 ? ";" : "") + lesson_sources[i];
+    }
+    const blackbox::Outcome making = run_tool(
+        {LOGICAL_OPERATORS_CMAKE, "-DPLATFORM=windows", "-DSOURCE_DIR=" + source_dir.string(),
+         "-DOUTPUT_DIR=" + made.path().string(), "-DPLATFORM_FILES=" + platform_files,
+         "-DVERSION=" + version, "-DCOPYRIGHT=" + copyright_line, "-P",
+         (source_dir / "packaging/LessonTexts.cmake").string()});
+    ASSERT_TRUE(succeeded(making)) << making;
+
+    // The source as it is, and each text, as Windows' own programs show them.
+    std::vector<std::pair<std::string, std::string>> texts = {
+        {"README.txt", read_bytes(made.path() / "README.txt")},
+        {"BUILD.txt", read_bytes(made.path() / "BUILD.txt")},
+        {"LICENSE.txt", with_crlf(read_bytes(source_dir / "LICENSE"))},
+    };
+    std::transform(lesson_sources.begin(), lesson_sources.end(), std::back_inserter(texts),
+                   [](const std::string &source) {
+                       return std::make_pair(source, with_crlf(read_bytes(source_dir / source)));
+                   });
+    for (const auto &[text, expected_text] : texts) {
         const std::string unpacked = read_bytes(unpacked_.path() / folder_ / text);
-        EXPECT_EQ(unpacked, with_crlf(read_bytes(source_dir / source))) << text;
+        EXPECT_EQ(unpacked, expected_text) << text;
         for (std::string::size_type at = unpacked.find('\n'); at != std::string::npos;
              at = unpacked.find('\n', at + 1)) {
             ASSERT_TRUE(at > 0 && unpacked[at - 1] == '\r') << text << ": a bare LF at byte " << at;

@@ -1,0 +1,237 @@
+// A source install as the README gives it, made from a plain build of its
+// own: what it installs, the lesson it installs building with the command of
+// its BUILD.txt, and the uninstall target taking it away again, with
+// --prefix and with DESTDIR. cmake --install writes the build's
+// install_manifest.txt, so these tests take turns at that build.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "child_process.hpp"
+#include "lesson_texts.hpp"
+#include "program_under_test.hpp"
+#include "scratch_folder.hpp"
+#include "tools.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using blackbox::ScratchFolder;
+
+const fs::path plain_build = LOGICAL_OPERATORS_PLAIN_BUILD;
+const std::string examples = "share/doc/logical-operators/examples";
+
+// Below the prefix.
+const std::set<std::string> installed_files = {
+    "bin/logical-operators",
+    "share/doc/logical-operators/changelog.gz",
+    "share/doc/logical-operators/copyright",
+    examples + "/BUILD.txt",
+    examples + "/main.cpp",
+    examples + "/platform/console_title.hpp",
+    examples + "/platform/console_title_posix.cpp",
+    examples + "/platform/output_status.cpp",
+    examples + "/platform/output_status.hpp",
+    "share/man/man1/logical-operators.1.gz",
+};
+
+bool succeeded(const blackbox::Outcome &outcome)
+{
+    return outcome.exited && outcome.exit_status == 0;
+}
+
+// What lies below `folder`, relative to it: its files, or its folders.
+std::set<std::string> below(const fs::path &folder, bool folders)
+{
+    std::set<std::string> found;
+    for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_directory() == folders) {
+            found.insert(fs::relative(entry.path(), folder).generic_string());
+        }
+    }
+    return found;
+}
+
+void write_file(const fs::path &path, const std::string &content)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+blackbox::Outcome run_cmake(const std::vector<std::string> &arguments, const fs::path &destdir)
+{
+    blackbox::Launch launch;
+    launch.command = {LOGICAL_OPERATORS_CMAKE};
+    launch.command.insert(launch.command.end(), arguments.begin(), arguments.end());
+    if (!destdir.empty()) {
+        launch.environment.emplace_back("DESTDIR", destdir.string());
+    }
+    launch.timeout_seconds = 120;
+    return blackbox::run(launch);
+}
+
+// `cmake --install` into `prefix`, below `destdir` unless that is empty.
+void install(const fs::path &prefix, const fs::path &destdir = {})
+{
+    const blackbox::Outcome outcome =
+        run_cmake({"--install", plain_build.string(), "--prefix", prefix.string()}, destdir);
+    ASSERT_TRUE(succeeded(outcome)) << outcome;
+}
+
+blackbox::Outcome uninstall(const fs::path &destdir = {})
+{
+    return run_cmake({"--build", plain_build.string(), "--target", "uninstall"}, destdir);
+}
+
+struct Compiler {
+    const char *name;
+    std::string program; // in place of the c++ of BUILD.txt, as it allows
+
+    friend void PrintTo(const Compiler &compiler, std::ostream *stream)
+    {
+        *stream << compiler.name;
+    }
+};
+
+class InstalledLessonTest : public testing::TestWithParam<Compiler> {};
+
+TEST_P(InstalledLessonTest, BuildsWithTheCommandOfItsBuildTxtAndWritesTheFourLines)
+{
+    const blackbox::Tool &compiler = blackbox::tool(GetParam().program);
+    if (!compiler) {
+        GTEST_SKIP() << compiler.missing;
+    }
+    ScratchFolder scratch;
+    const fs::path prefix = scratch.path() / "prefix";
+    ASSERT_NO_FATAL_FAILURE(install(prefix));
+    EXPECT_EQ(below(prefix, false), installed_files);
+
+    // Copied to a folder of one's own, as BUILD.txt says, and built there.
+    const fs::path lesson = scratch.path() / "lesson";
+    fs::copy(prefix / examples, lesson, fs::copy_options::recursive);
+    const std::string build_text = blackbox::read_file(lesson / "BUILD.txt");
+    const std::vector<std::string> commands = blackbox::indented_lines(build_text);
+    std::vector<std::string> build = blackbox::command_words(blackbox::command_of(commands, "c++"));
+    ASSERT_FALSE(build.empty()) << "no c++ command of words alone in BUILD.txt:\n" << build_text;
+    build.front() = compiler.path;
+    const std::string program = blackbox::output_of(build);
+    ASSERT_FALSE(program.empty()) << build_text;
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "./" + program), commands.end())
+        << "BUILD.txt does not run what it builds:\n"
+        << build_text;
+
+    const blackbox::Outcome built = blackbox::run_in(lesson, build);
+    ASSERT_TRUE(succeeded(built)) << built;
+    blackbox::Launch launch;
+    launch.command = {(lesson / program).string()};
+    const blackbox::Outcome ran = blackbox::run(launch);
+    EXPECT_TRUE(succeeded(ran)) << ran;
+    EXPECT_EQ(ran.output, expected_output("\n")) << ran;
+    EXPECT_EQ(ran.error, "") << ran;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InstalledLessonTest,
+                         testing::Values(Compiler{"Gcc", "g++"}, Compiler{"Clang", "clang++"}),
+                         CaseName());
+
+struct InstallPlace {
+    const char *name;
+    bool destdir; // staged below DESTDIR, as a packager installs
+
+    friend void PrintTo(const InstallPlace &place, std::ostream *stream) { *stream << place.name; }
+};
+
+class UninstallTest : public testing::TestWithParam<InstallPlace> {
+  protected:
+    UninstallTest()
+        : destdir_(GetParam().destdir ? scratch_.path() / "staging" : fs::path()),
+          prefix_(scratch_.path() / "prefix"),
+          // Where the files are: the prefix, below DESTDIR where that is set.
+          root_(destdir_.empty() ? prefix_ : destdir_ / prefix_.relative_path())
+    {
+    }
+
+    ScratchFolder scratch_;
+    const fs::path destdir_;
+    const fs::path prefix_;
+    const fs::path root_;
+};
+
+TEST_P(UninstallTest, RemovesEveryFileItInstalledAndThePackagesOwnFolders)
+{
+    // Another package's files, in the folders that the two share.
+    const std::set<std::string> others = {"bin/other-program", "share/doc/other/copyright",
+                                          "share/man/man1/other-program.1.gz"};
+    for (const std::string &file : others) {
+        write_file(root_ / file, "another package's\n");
+    }
+    ASSERT_NO_FATAL_FAILURE(install(prefix_, destdir_));
+    std::set<std::string> everything = others;
+    everything.insert(installed_files.begin(), installed_files.end());
+    ASSERT_EQ(below(root_, false), everything);
+
+    const blackbox::Outcome outcome = uninstall(destdir_);
+    ASSERT_TRUE(succeeded(outcome)) << outcome;
+    for (const std::string &file : installed_files) {
+        EXPECT_NE(outcome.output.find("Removed " + (root_ / file).string() + "\n"),
+                  std::string::npos)
+            << file << " in:\n"
+            << outcome.output;
+    }
+    EXPECT_NE(outcome.output.find("Removed " + (root_ / examples).string() + "\n"),
+              std::string::npos)
+        << outcome.output;
+    EXPECT_EQ(below(root_, false), others);
+    const std::set<std::string> shared_folders = {
+        "bin", "share", "share/doc", "share/doc/other", "share/man", "share/man/man1"};
+    EXPECT_EQ(below(root_, true), shared_folders);
+}
+
+// A learner who built the lesson where it was installed keeps the program
+// made, and the folder that holds it.
+TEST_P(UninstallTest, LeavesTheFilesOfYoursInThePackagesFolders)
+{
+    ASSERT_NO_FATAL_FAILURE(install(prefix_, destdir_));
+    const std::string own = examples + "/lesson";
+    write_file(root_ / own, "built by a learner\n");
+
+    const blackbox::Outcome outcome = uninstall(destdir_);
+    ASSERT_TRUE(succeeded(outcome)) << outcome;
+    EXPECT_EQ(below(root_, false), std::set<std::string>{own});
+    EXPECT_FALSE(fs::exists(root_ / examples / "platform"));
+    EXPECT_NE(outcome.output.find("Left " + (root_ / "share/doc/logical-operators").string()),
+              std::string::npos)
+        << outcome.output;
+}
+
+// A file that cannot be removed (here a folder has taken its name) fails
+// the uninstall, which still removes all the rest.
+TEST_P(UninstallTest, FailsWhereAFileCannotBeRemoved)
+{
+    ASSERT_NO_FATAL_FAILURE(install(prefix_, destdir_));
+    const fs::path stuck = root_ / "bin/logical-operators";
+    fs::remove(stuck);
+    write_file(stuck / "inside", "in the way\n");
+
+    const blackbox::Outcome outcome = uninstall(destdir_);
+    EXPECT_FALSE(succeeded(outcome)) << outcome;
+    const std::string said = outcome.output + outcome.error;
+    const auto failure = said.find("Could not remove:");
+    ASSERT_NE(failure, std::string::npos) << outcome;
+    EXPECT_NE(said.find(stuck.string() + "\n", failure), std::string::npos) << outcome;
+    EXPECT_EQ(below(root_, false), std::set<std::string>{"bin/logical-operators/inside"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UninstallTest,
+                         testing::Values(InstallPlace{"Prefix", false},
+                                         InstallPlace{"Destdir", true}),
+                         CaseName());
+
+} // namespace
