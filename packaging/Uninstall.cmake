@@ -3,14 +3,16 @@
 #         -P Uninstall.cmake
 # Removes every file that the manifest lists, below $ENV{DESTDIR} as the
 # install put them, and then the folder OWNED_FOLDER (relative to the
-# prefix, or absolute) with the folders below it, which belong to this
-# package alone, where they are left empty. Folders shared with other
-# packages (bin, share/man/man1) stay. It says what it removed, and fails
-# where a file or an empty folder of its own cannot be removed; a file that
-# is gone already is no failure, and files of someone else's in the
-# package's folders stay, with their folders.
+# prefix, or absolute) with the folders below it that the install filled,
+# which belong to this package alone, where they are left empty. Folders
+# shared with other packages (bin, share/man/man1) stay. It says what it
+# removed, and fails where a file cannot be removed; a file that is gone
+# already is no failure, and files of someone else's in the package's
+# folders stay, with their folders.
 #
-# CMake writes the manifest but has no command that reads it back.
+# CMake writes the manifest but has no command that reads it back. Paths are
+# taken as they are: no pattern is made of them, since a prefix may hold
+# any character ([, *, ? and ; among them).
 cmake_minimum_required(VERSION 3.25)
 
 foreach(required MANIFEST OWNED_FOLDER)
@@ -23,17 +25,57 @@ if(NOT EXISTS "${MANIFEST}")
         "cmake --install writes")
 endif()
 
-# The manifest leaves DESTDIR out of what it lists.
+# A CMake list splits at ";" and keeps "[...]" whole, so each path is held
+# with those three characters stood in for by control characters.
+string(ASCII 1 semicolon)
+string(ASCII 2 open_bracket)
+string(ASCII 3 close_bracket)
+function(hold variable text)
+    string(REPLACE ";" "${semicolon}" text "${text}")
+    string(REPLACE "[" "${open_bracket}" text "${text}")
+    string(REPLACE "]" "${close_bracket}" text "${text}")
+    set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
+function(restore variable text)
+    string(REPLACE "${semicolon}" ";" text "${text}")
+    string(REPLACE "${open_bracket}" "[" text "${text}")
+    string(REPLACE "${close_bracket}" "]" text "${text}")
+    set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
+file(READ "${MANIFEST}" manifest)
+hold(manifest "${manifest}")
+string(REPLACE "\n" ";" installed "${manifest}")
+
+# Removes `folder` if it is empty, as rmdir does: never what it holds.
+function(remove_if_empty folder removed)
+    if(CMAKE_HOST_WIN32)
+        file(TO_NATIVE_PATH "${folder}" native)
+        execute_process(COMMAND cmd /c rmdir "${native}" RESULT_VARIABLE result
+            OUTPUT_QUIET ERROR_QUIET)
+    else()
+        execute_process(COMMAND rmdir -- "${folder}" RESULT_VARIABLE result
+            OUTPUT_QUIET ERROR_QUIET)
+    endif()
+    if(result EQUAL 0 AND NOT EXISTS "${folder}")
+        set(${removed} ON PARENT_SCOPE)
+    else()
+        set(${removed} OFF PARENT_SCOPE)
+    endif()
+endfunction()
+
 set(destdir "$ENV{DESTDIR}")
-file(STRINGS "${MANIFEST}" installed)
 set(not_removed "")
-set(owned_roots "")
-foreach(file IN LISTS installed)
+set(owned_folders "")
+foreach(held IN LISTS installed)
+    restore(file "${held}")
+    if(file STREQUAL "")
+        continue()
+    endif()
     set(path "${destdir}${file}")
     if(IS_SYMLINK "${path}" OR EXISTS "${path}")
         file(REMOVE "${path}")
         if(IS_SYMLINK "${path}" OR EXISTS "${path}")
-            list(APPEND not_removed "${path}")
+            string(APPEND not_removed "\n  ${path}")
         else()
             message(STATUS "Removed ${path}")
         endif()
@@ -41,55 +83,50 @@ foreach(file IN LISTS installed)
         message(STATUS "Gone already: ${path}")
     endif()
 
-    # The package's own folder, as the prefix of this install places it.
+    # The package's own folder, as the prefix of this install places it, and
+    # each folder between it and the file.
     if(IS_ABSOLUTE "${OWNED_FOLDER}")
-        list(APPEND owned_roots "${destdir}${OWNED_FOLDER}")
+        set(root "${OWNED_FOLDER}")
     else()
         string(FIND "${file}" "/${OWNED_FOLDER}/" at REVERSE)
-        if(at GREATER_EQUAL 0)
-            string(LENGTH "/${OWNED_FOLDER}" length)
-            math(EXPR length "${at} + ${length}")
-            string(SUBSTRING "${file}" 0 ${length} root)
-            list(APPEND owned_roots "${destdir}${root}")
-        endif()
-    endif()
-endforeach()
-
-list(REMOVE_DUPLICATES owned_roots)
-foreach(root IN LISTS owned_roots)
-    if(NOT IS_DIRECTORY "${root}" OR IS_SYMLINK "${root}")
-        continue()
-    endif()
-    # The deepest folders first: each sorts after the folder that holds it.
-    file(GLOB_RECURSE below LIST_DIRECTORIES true "${root}/*")
-    set(folders "")
-    foreach(entry IN LISTS below)
-        if(IS_DIRECTORY "${entry}" AND NOT IS_SYMLINK "${entry}")
-            list(APPEND folders "${entry}")
-        endif()
-    endforeach()
-    list(SORT folders ORDER DESCENDING)
-    list(APPEND folders "${root}")
-    foreach(folder IN LISTS folders)
-        file(GLOB entries LIST_DIRECTORIES true "${folder}/*")
-        if(entries)
+        if(at LESS 0)
             continue()
         endif()
-        file(REMOVE_RECURSE "${folder}")
-        if(EXISTS "${folder}")
-            list(APPEND not_removed "${folder}")
-        else()
-            message(STATUS "Removed ${folder}")
-        endif()
-    endforeach()
-    if(EXISTS "${root}")
-        file(GLOB_RECURSE others "${root}/*")
-        string(REPLACE ";" "\n  " others "${others}")
-        message(STATUS "Left ${root}, which holds files that the install did not write:\n  ${others}")
+        string(LENGTH "/${OWNED_FOLDER}" length)
+        math(EXPR length "${at} + ${length}")
+        string(SUBSTRING "${file}" 0 ${length} root)
+    endif()
+    string(LENGTH "${root}/" root_length)
+    string(SUBSTRING "${file}" 0 ${root_length} start)
+    if(NOT start STREQUAL "${root}/")
+        continue()
+    endif()
+    get_filename_component(folder "${file}" DIRECTORY)
+    while(NOT folder STREQUAL root)
+        hold(held_folder "${destdir}${folder}")
+        list(APPEND owned_folders "${held_folder}")
+        get_filename_component(folder "${folder}" DIRECTORY)
+    endwhile()
+    hold(held_folder "${destdir}${root}")
+    list(APPEND owned_folders "${held_folder}")
+endforeach()
+
+# The deepest folders first: each sorts after the folder that holds it.
+list(REMOVE_DUPLICATES owned_folders)
+list(SORT owned_folders ORDER DESCENDING)
+foreach(held IN LISTS owned_folders)
+    restore(folder "${held}")
+    if(NOT IS_DIRECTORY "${folder}" OR IS_SYMLINK "${folder}")
+        continue()
+    endif()
+    remove_if_empty("${folder}" removed)
+    if(removed)
+        message(STATUS "Removed ${folder}")
+    else()
+        message(STATUS "Left ${folder}, which holds files that the install did not write")
     endif()
 endforeach()
 
 if(not_removed)
-    string(REPLACE ";" "\n  " not_removed "${not_removed}")
-    message(FATAL_ERROR "Could not remove:\n  ${not_removed}")
+    message(FATAL_ERROR "Could not remove:${not_removed}")
 endif()

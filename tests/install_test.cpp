@@ -143,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(Table, InstalledLessonTest,
 
 struct InstallPlace {
     const char *name;
-    bool destdir; // staged below DESTDIR, as a packager installs
+    bool destdir;       // staged below DESTDIR, as a packager installs
+    std::string prefix; // the prefix's folder, in the scratch folder
 
     friend void PrintTo(const InstallPlace &place, std::ostream *stream) { *stream << place.name; }
 };
@@ -152,7 +153,7 @@ class UninstallTest : public testing::TestWithParam<InstallPlace> {
   protected:
     UninstallTest()
         : destdir_(GetParam().destdir ? scratch_.path() / "staging" : fs::path()),
-          prefix_(scratch_.path() / "prefix"),
+          prefix_(scratch_.path() / GetParam().prefix),
           // Where the files are: the prefix, below DESTDIR where that is set.
           root_(destdir_.empty() ? prefix_ : destdir_ / prefix_.relative_path())
     {
@@ -230,8 +231,11 @@ TEST_P(UninstallTest, FailsWhereAFileCannotBeRemoved)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UninstallTest,
-                         testing::Values(InstallPlace{"Prefix", false},
-                                         InstallPlace{"Destdir", true}),
+                         testing::Values(InstallPlace{"Prefix", false, "prefix"},
+                                         InstallPlace{"Destdir", true, "prefix"},
+                                         // Characters that a pattern would read as its own.
+                                         InstallPlace{"PrefixOfPatternCharacters", false,
+                                                      "wëird [v1.0]+ (copy) a*b?c"}),
                          CaseName());
 
 } // namespace
