@@ -84,7 +84,8 @@ set(ENV{GIT_COMMITTER_DATE} "@${COMMIT_TIME} +0000")
 # outside a checkout every file but the build trees. Listed by git and find
 # in SOURCE itself, so that no part of its path is read as a pattern.
 if(EXISTS "${SOURCE}/.git")
-    execute_process(COMMAND "${GIT}" -c core.quotePath=false ls-files
+    # The sources under test are trusted, whoever owns them.
+    execute_process(COMMAND "${GIT}" -c safe.directory=* -c core.quotePath=false ls-files
         WORKING_DIRECTORY "${SOURCE}" OUTPUT_VARIABLE listed COMMAND_ERROR_IS_FATAL ANY)
 else()
     execute_process(COMMAND find . -path ./build -prune -o -path ./.git -prune -o -type f -print

@@ -554,6 +554,33 @@ TEST_F(SourceTarballTest, ItsMembersAreRootsWithTheModesGitRecords)
     EXPECT_EQ(modes, expected);
 }
 
+// How a verifier checks a tarball without CMake: it names its commit, and is
+// git archive of that commit, gzipped, byte for byte.
+TEST_F(SourceTarballTest, IsGitArchiveOfTheCommitItNames)
+{
+    REQUIRE_TOOL(git, "git");
+    REQUIRE_TOOL(gzip, "gzip");
+    ScratchFolder scratch;
+    const fs::path named = scratch.path() / "commit";
+    const blackbox::Outcome read =
+        run_tool({"sh", "-c", R"("$1" -dc "$2" | "$3" get-tar-commit-id > "$4")", "sh", gzip.path,
+                  file_.string(), git.path, named.string()});
+    ASSERT_TRUE(succeeded(read)) << read;
+    const blackbox::Outcome head =
+        run_tool({git.path, "-C", first_origin.string(), "rev-parse", "HEAD"});
+    ASSERT_TRUE(succeeded(head)) << head;
+    EXPECT_EQ(read_bytes(named), head.output);
+
+    const fs::path archived = scratch.path() / tarball_name;
+    const std::string commit = head.output.substr(0, head.output.find('\n'));
+    const blackbox::Outcome made = run_tool(
+        {"sh", "-c",
+         R"("$1" -C "$2" -c tar.umask=0022 archive --format=tar "--prefix=$3/" "$4" | "$5" -9n > "$6")",
+         "sh", git.path, first_origin.string(), folder_, commit, gzip.path, archived.string()});
+    ASSERT_TRUE(succeeded(made)) << made;
+    expect_same_bytes(file_, archived);
+}
+
 // As GNU's `make distcheck` does: the release builds and passes its tests on
 // its own, with nothing from the tree it was made from. The README's test
 // command makes no release file, and stays below 1 GiB.
