@@ -158,23 +158,19 @@ const std::vector<Workflow> &workflows()
 const Workflow &workflow_named(const std::string &name)
 {
     static const Workflow none{"", "", "no release workflow of that name is listed", {}, {}};
-    for (const Workflow &workflow : workflows()) {
-        if (workflow.name == name) {
-            return workflow;
-        }
-    }
-    return none;
+    const auto found =
+        std::find_if(workflows().begin(), workflows().end(),
+                     [&name](const Workflow &workflow) { return workflow.name == name; });
+    return found == workflows().end() ? none : *found;
 }
 
 const ReleaseFile &file_labelled(const Workflow &workflow, const std::string &label)
 {
     static const ReleaseFile none{"", "(no such file listed)"};
-    for (const ReleaseFile &file : workflow.files) {
-        if (file.label == label) {
-            return file;
-        }
-    }
-    return none;
+    const auto found =
+        std::find_if(workflow.files.begin(), workflow.files.end(),
+                     [&label](const ReleaseFile &file) { return file.label == label; });
+    return found == workflow.files.end() ? none : *found;
 }
 
 // Why `workflow` cannot make its files here, or nothing where it can. Every
@@ -201,12 +197,8 @@ const fs::path makes_folder = LOGICAL_OPERATORS_RELEASE_MAKES_FOLDER;
 
 std::vector<std::string> makes()
 {
-    std::vector<std::string> names;
-    for (const std::string &line : lines_of(read_bytes(LOGICAL_OPERATORS_RELEASE_MAKES))) {
-        if (!line.empty()) {
-            names.push_back(line);
-        }
-    }
+    std::vector<std::string> names = lines_of(read_bytes(LOGICAL_OPERATORS_RELEASE_MAKES));
+    names.erase(std::remove(names.begin(), names.end(), ""), names.end());
     return names;
 }
 
@@ -250,14 +242,12 @@ fs::path find_file(const fs::path &folder, const std::string &pattern)
 // not the program it holds.
 bool is_release_archive(const std::string &name)
 {
-    for (const Workflow &workflow : workflows()) {
-        for (const ReleaseFile &file : workflow.files) {
-            if (name_matches(name, file.name) && !name_matches(name, "*.exe")) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return !name_matches(name, "*.exe") &&
+           std::any_of(workflows().begin(), workflows().end(), [&name](const Workflow &workflow) {
+               return std::any_of(
+                   workflow.files.begin(), workflow.files.end(),
+                   [&name](const ReleaseFile &file) { return name_matches(name, file.name); });
+           });
 }
 
 // Where a make keeps one of a workflow's files.
@@ -266,10 +256,9 @@ fs::path made_file(const fs::path &files, const Workflow &workflow, const Releas
     return find_file(files / workflow.folder, file.name);
 }
 
-fs::path first_made(const std::string &workflow, const std::string &label)
+fs::path first_made(const Workflow &workflow, const std::string &label)
 {
-    const Workflow &listed = workflow_named(workflow);
-    return made_file(first_release, listed, file_labelled(listed, label));
+    return made_file(first_release, workflow, file_labelled(workflow, label));
 }
 
 // What diffoscope shows of how two files differ, or why it cannot.
@@ -377,7 +366,7 @@ class DebianPackageTest : public ReleaseFileTest {
   protected:
     DebianPackageTest()
         : ReleaseFileTest(unavailable(workflow_named("package")),
-                          first_made("package", "DebianPackage"))
+                          first_made(workflow_named("package"), "DebianPackage"))
     {
     }
 
@@ -487,7 +476,7 @@ class SourceTarballTest : public ReleaseFileTest {
   protected:
     SourceTarballTest()
         : ReleaseFileTest(unavailable(workflow_named("package")),
-                          first_made("package", "SourceTarball"))
+                          first_made(workflow_named("package"), "SourceTarball"))
     {
     }
 
@@ -499,9 +488,9 @@ TEST_F(SourceTarballTest, HoldsTheTrackedFilesInOneFolder)
     if (!fs::exists(source_dir / ".git")) {
         GTEST_SKIP() << "the sources are not a git checkout, so what is tracked is unknown";
     }
-    const blackbox::Tool &git = blackbox::tool("git");
-    const blackbox::Outcome tracked =
-        run_tool({git.path, "-C", source_dir.string(), "-c", "core.quotePath=false", "ls-files"});
+    const blackbox::Tool &git_tool = blackbox::tool("git");
+    const blackbox::Outcome tracked = run_tool(
+        {git_tool.path, "-C", source_dir.string(), "-c", "core.quotePath=false", "ls-files"});
     ASSERT_TRUE(succeeded(tracked)) << tracked;
     std::set<std::string> expected;
     for (const std::string &file : lines_of(tracked.output)) {
@@ -520,10 +509,10 @@ TEST_F(SourceTarballTest, HoldsTheTrackedFilesInOneFolder)
 TEST_F(SourceTarballTest, ItsMembersAreRootsWithTheModesGitRecords)
 {
     REQUIRE_TOOL(tar, "tar");
-    const blackbox::Tool &git = blackbox::tool("git");
+    const blackbox::Tool &git_tool = blackbox::tool("git");
     const blackbox::Outcome tree =
-        run_tool({git.path, "-C", first_origin.string(), "-c", "core.quotePath=false", "ls-tree",
-                  "-r", "-t", "HEAD"});
+        run_tool({git_tool.path, "-C", first_origin.string(), "-c", "core.quotePath=false",
+                  "ls-tree", "-r", "-t", "HEAD"});
     ASSERT_TRUE(succeeded(tree)) << tree;
     std::map<std::string, std::string> expected = {{folder_ + "/", "drwxr-xr-x"}};
     for (const std::string &line : lines_of(tree.output)) {
@@ -558,16 +547,16 @@ TEST_F(SourceTarballTest, ItsMembersAreRootsWithTheModesGitRecords)
 // git archive of that commit, gzipped, byte for byte.
 TEST_F(SourceTarballTest, IsGitArchiveOfTheCommitItNames)
 {
-    REQUIRE_TOOL(git, "git");
+    REQUIRE_TOOL(git_tool, "git");
     REQUIRE_TOOL(gzip, "gzip");
     ScratchFolder scratch;
     const fs::path named = scratch.path() / "commit";
     const blackbox::Outcome read =
         run_tool({"sh", "-c", R"("$1" -dc "$2" | "$3" get-tar-commit-id > "$4")", "sh", gzip.path,
-                  file_.string(), git.path, named.string()});
+                  file_.string(), git_tool.path, named.string()});
     ASSERT_TRUE(succeeded(read)) << read;
     const blackbox::Outcome head =
-        run_tool({git.path, "-C", first_origin.string(), "rev-parse", "HEAD"});
+        run_tool({git_tool.path, "-C", first_origin.string(), "rev-parse", "HEAD"});
     ASSERT_TRUE(succeeded(head)) << head;
     EXPECT_EQ(read_bytes(named), head.output);
 
@@ -576,7 +565,8 @@ TEST_F(SourceTarballTest, IsGitArchiveOfTheCommitItNames)
     const blackbox::Outcome made = run_tool(
         {"sh", "-c",
          R"("$1" -C "$2" -c tar.umask=0022 archive --format=tar "--prefix=$3/" "$4" | "$5" -9n > "$6")",
-         "sh", git.path, first_origin.string(), folder_, commit, gzip.path, archived.string()});
+         "sh", git_tool.path, first_origin.string(), folder_, commit, gzip.path,
+         archived.string()});
     ASSERT_TRUE(succeeded(made)) << made;
     expect_same_bytes(file_, archived);
 }
@@ -612,10 +602,10 @@ TEST_F(SourceTarballTest, PassesTheReadmesTestCommand)
 // project: it makes no source tarball, and says why.
 TEST_F(SourceTarballTest, IsNotMadeAgainOutsideACheckout)
 {
-    REQUIRE_TOOL(git, "git");
+    REQUIRE_TOOL(git_tool, "git");
     ScratchFolder scratch;
     const blackbox::Outcome init =
-        run_tool({git.path, "-C", scratch.path().string(), "init", "-q"});
+        run_tool({git_tool.path, "-C", scratch.path().string(), "init", "-q"});
     ASSERT_TRUE(succeeded(init)) << init;
     extract_archive(file_, scratch.path());
     const fs::path tree = scratch.path() / folder_;
@@ -645,7 +635,7 @@ TEST_P(SourceTarballWorkflowTest, MakesTheSameReleaseFilesAgain)
             GTEST_SKIP() << why;
         }
     }
-    const fs::path tarball = first_made("package", "SourceTarball");
+    const fs::path tarball = first_made(workflow_named("package"), "SourceTarball");
     ASSERT_TRUE(fs::exists(tarball)) << tarball;
     ScratchFolder unpacked;
     extract_archive(tarball, unpacked.path());
@@ -731,7 +721,7 @@ TEST_P(SourceTarballCheckoutTest, HoldsExactlyTheTrackedFilesAndTheSameBytes)
     if (!why.empty()) {
         GTEST_SKIP() << why;
     }
-    const fs::path released = first_made("package", "SourceTarball");
+    const fs::path released = first_made(workflow_named("package"), "SourceTarball");
     ASSERT_TRUE(fs::exists(released)) << released;
 
     // A clone of the commit the release was made from.
@@ -813,7 +803,7 @@ class WindowsZipTest : public ReleaseFileTest {
   protected:
     WindowsZipTest()
         : ReleaseFileTest(unavailable(workflow_named("win32-package")),
-                          first_made("win32-package", "WindowsZip"))
+                          first_made(workflow_named("win32-package"), "WindowsZip"))
     {
     }
 
@@ -1128,9 +1118,10 @@ std::vector<Reproduction> reproductions()
             continue;
         }
         for (const Workflow &workflow : workflows()) {
-            for (const ReleaseFile &file : workflow.files) {
-                rows.push_back({make + "_" + file.label, make, workflow, file});
-            }
+            std::transform(workflow.files.begin(), workflow.files.end(), std::back_inserter(rows),
+                           [&](const ReleaseFile &file) {
+                               return Reproduction{make + "_" + file.label, make, workflow, file};
+                           });
         }
     }
     return rows;
