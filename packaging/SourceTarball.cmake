@@ -73,8 +73,13 @@ if(NOT top STREQUAL source)
     return()
 endif()
 
-git(commit rev-parse --verify "HEAD^{commit}")
-string(STRIP "${commit}" commit)
+execute_process(COMMAND "${git_program}" rev-parse --verify --quiet "HEAD^{commit}"
+    WORKING_DIRECTORY "${SOURCE_DIR}" RESULT_VARIABLE result OUTPUT_VARIABLE commit
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${SOURCE_DIR} has no commit checked out to make the source tarball from: "
+        "commit first")
+endif()
 
 # What the work tree holds and the commit does not, by tracked file.
 git(changes --no-optional-locks status --porcelain --untracked-files=no)
