@@ -32,18 +32,35 @@ else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 
-# The source tarball: the tracked files, in one folder named after the release.
-# ReproducibleArchives.cmake makes it from the list of those files; CPack's
-# own copy of the tree leaves out the largest of what is not in it.
-set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}")
-include("${CMAKE_CURRENT_LIST_DIR}/RegexEscape.cmake")
-regex_escape(source_dir_pattern "${PROJECT_SOURCE_DIR}")
-set(CPACK_SOURCE_IGNORE_FILES "^${source_dir_pattern}/\\.git/" "^${source_dir_pattern}/build/")
-if(NOT PROJECT_BINARY_DIR STREQUAL PROJECT_SOURCE_DIR)
-    regex_escape(binary_dir_pattern "${PROJECT_BINARY_DIR}")
-    list(APPEND CPACK_SOURCE_IGNORE_FILES "^${binary_dir_pattern}/")
+# CPack 3.25 finds what it staged with a glob of the staging folder's path,
+# which reads [, * and ? as patterns: in a build folder whose path holds one,
+# it packages nothing and says the package was generated. Such a build stages
+# in a folder of its own below the temporary folder, and CPack puts the
+# packages in the build folder (CPACK_OUTPUT_FILE_PREFIX) all the same.
+if(PROJECT_BINARY_DIR MATCHES "[[*?]")
+    set(staging_parent "$ENV{TMPDIR}")
+    if(NOT IS_ABSOLUTE "${staging_parent}")
+        set(staging_parent /tmp)
+    endif()
+    if(staging_parent MATCHES "([[*?])")
+        message(FATAL_ERROR "CPack cannot package in a folder whose path holds '${CMAKE_MATCH_1}' "
+            "(${PROJECT_BINARY_DIR}), nor stage in TMPDIR, whose path holds one too "
+            "(${staging_parent}): set TMPDIR to a folder without [, * or ?")
+    endif()
+    execute_process(COMMAND id -u OUTPUT_VARIABLE user_id OUTPUT_STRIP_TRAILING_WHITESPACE
+        COMMAND_ERROR_IS_FATAL ANY)
+    string(MD5 build_hash "${PROJECT_BINARY_DIR}")
+    # One folder for each user, closed to others, and one below it for each
+    # build folder; CPackOptions.cmake checks it before each package.
+    set(LOGICAL_OPERATORS_STAGING_ROOT "${staging_parent}/${PROJECT_NAME}-cpack-${user_id}")
+    set(CPACK_PACKAGE_DIRECTORY "${LOGICAL_OPERATORS_STAGING_ROOT}/${build_hash}")
+    set(CPACK_OUTPUT_FILE_PREFIX "${PROJECT_BINARY_DIR}")
 endif()
+
+# The source tarball is git archive's (SourceTarball.cmake, the target
+# source_tarball); CPack's own, of whatever the source folder holds, is
+# refused in CPackOptions.cmake.
+set(CPACK_SOURCE_GENERATOR TGZ)
 
 # Read by CPack itself, when it packages.
 configure_file("${CMAKE_CURRENT_LIST_DIR}/CPackOptions.cmake.in"

@@ -1,6 +1,7 @@
 # Run by CPack once it has made a package (CPACK_POST_BUILD_SCRIPTS): makes
-# each archive again so that its bytes depend on its contents alone, not on
-# the machine, the file system, the user or the umask that made it.
+# the archive again so that its bytes depend on its contents alone, not on
+# the machine, the file system, the user or the umask that made it, and then
+# checks its members against what CPack installed for it.
 #
 # CMake 3.25's CPack adds archive members in the order the file system lists
 # them, records the uid and name of whoever packages, takes modes from the
@@ -8,18 +9,20 @@
 # size on disk into the .deb's Installed-Size. Here, every archive gets
 #   members sorted by name, owner and group 0/0 (root), modes 0644 or 0755,
 #   every time SOURCE_DATE_EPOCH (UTC), and no name or time in a gzip header.
-# The .deb is built again by dpkg-deb, the source tarball by GNU tar and gzip
-# from the tracked files, and the zip by bsdtar from an mtree manifest.
+# The .deb is built again by dpkg-deb from CPack's, and the zip by bsdtar
+# from an mtree manifest of what CPack installed. A member that differs from
+# the installed file, or an archive with none, fails the package step.
 
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 if(NOT epoch MATCHES "^[0-9]+$")
     message(FATAL_ERROR "SOURCE_DATE_EPOCH must be a number of seconds: '${epoch}'")
 endif()
-# Nothing below may depend on the packager's locale or time zone.
-set(ENV{LC_ALL} C)
+# Nothing below may depend on the packager's locale or time zone. UTF-8, so
+# that a folder with any name reads as it is.
+set(ENV{LC_ALL} C.UTF-8)
 set(ENV{TZ} UTC)
 
-include("${CMAKE_CURRENT_LIST_DIR}/SourceFiles.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/ArchiveMembers.cmake")
 
 function(run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE result ERROR_VARIABLE error
@@ -38,64 +41,79 @@ function(find_tool variable)
     set(${variable} "${${variable}}" PARENT_SCOPE)
 endfunction()
 
+# Each entry below `folder` (that folder's own name first), as "<type> <mode>
+# <size> <name>", sorted by name; listed by find, so that no path is read as
+# a pattern.
+function(entries_below output folder)
+    find_tool(find_program find)
+    get_filename_component(parent "${folder}" DIRECTORY)
+    get_filename_component(name "${folder}" NAME)
+    execute_process(COMMAND "${find_program}" "${name}" -printf "%P\\t%y %m %s\\n"
+        WORKING_DIRECTORY "${parent}" OUTPUT_VARIABLE listed RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "find failed in ${folder}")
+    endif()
+    string(REPLACE "\n" ";" lines "${listed}")
+    list(SORT lines)
+    set(entries "")
+    foreach(line IN LISTS lines)
+        if(line MATCHES "^([^\t]*)\t([a-z]) ([0-7]+) ([0-9]+)$")
+            list(APPEND entries "${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4} ${CMAKE_MATCH_1}")
+        elseif(NOT line STREQUAL "")
+            message(FATAL_ERROR "Cannot read find's line for ${folder}: ${line}")
+        endif()
+    endforeach()
+    set(${output} "${entries}" PARENT_SCOPE)
+endfunction()
+
 # Modes 0644, or 0755 for folders and for what was executable; every time the
 # release's.
 function(normalise folder)
+    find_tool(find_program find)
     run(chmod -R u=rwX,go=rX "${folder}")
-    file(GLOB_RECURSE entries LIST_DIRECTORIES true "${folder}/*")
-    run(touch -h -d "@${epoch}" "${folder}" ${entries})
+    run("${find_program}" "${folder}" -exec touch -h -d "@${epoch}" "{}" +)
 endfunction()
 
-function(remake_source_tarball package)
-    find_tool(tar_program tar)
-    find_tool(gzip_program gzip)
-    get_filename_component(name "${package}" NAME)
-    string(REGEX REPLACE "\\.tar\\.gz$" "" folder "${name}")
-    set(stage "${package}.stage")
-    file(REMOVE_RECURSE "${stage}")
-    source_files(files "${LOGICAL_OPERATORS_SOURCE_DIR}" "${LOGICAL_OPERATORS_BINARY_DIR}")
-    foreach(file IN LISTS files)
-        get_filename_component(subfolder "${stage}/${folder}/${file}" DIRECTORY)
-        file(COPY "${LOGICAL_OPERATORS_SOURCE_DIR}/${file}" DESTINATION "${subfolder}")
-    endforeach()
-    normalise("${stage}")
-    execute_process(
-        COMMAND "${tar_program}" --create --file=- --format=gnu --sort=name
-            --owner=root:0 --group=root:0 --mtime=@${epoch} --mode=u=rwX,go=rX
-            --directory=${stage} ${folder}
-        COMMAND "${gzip_program}" -9n
-        OUTPUT_FILE "${package}"
-        RESULTS_VARIABLE results)
-    if(NOT results STREQUAL "0;0")
-        message(FATAL_ERROR "tar | gzip failed (${results}) for ${package}")
+# CPack installs a .deb's files below the packaging prefix (/usr) in its
+# temporary folder, beside its own control files.
+function(check_debian_package package)
+    string(REGEX MATCH "^/[^/]+" top "${CPACK_PACKAGING_INSTALL_PREFIX}")
+    if(NOT top)
+        message(FATAL_ERROR "No packaging prefix to check ${package} against: "
+            "'${CPACK_PACKAGING_INSTALL_PREFIX}'")
     endif()
-    file(REMOVE_RECURSE "${stage}")
+    installed_members(expected "${CPACK_TEMPORARY_DIRECTORY}" ".${top}")
+    debian_package_members(actual "${package}")
+    string(REGEX REPLACE "\\.part$" "" release_file "${package}")
+    check_members("${release_file}" "${actual}" "${expected}" "${package}")
 endfunction()
 
-function(remake_debian_package package)
+function(remake_debian_package package made)
     find_tool(dpkg_deb dpkg-deb)
     set(stage "${package}.stage")
     file(REMOVE_RECURSE "${stage}")
-    run("${dpkg_deb}" --raw-extract "${package}" "${stage}")
+    run("${dpkg_deb}" --raw-extract "${made}" "${stage}")
     normalise("${stage}")
 
     # Installed-Size as dpkg-gencontrol counts it: each file's size in KiB,
     # rounded up, and one for each folder; not what a folder takes on disk.
-    file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${stage}" "${stage}/*")
-    list(SORT entries)
+    entries_below(entries "${stage}")
     set(kibibytes 0)
     set(md5sums "")
     foreach(entry IN LISTS entries)
-        if(entry MATCHES "^DEBIAN(/|$)")
+        string(REGEX MATCH "^([a-z]) [0-7]+ ([0-9]+) (.*)$" ignored "${entry}")
+        set(type "${CMAKE_MATCH_1}")
+        set(size "${CMAKE_MATCH_2}")
+        set(name "${CMAKE_MATCH_3}")
+        if(name STREQUAL "" OR name MATCHES "^DEBIAN(/|$)")
             continue()
         endif()
-        if(IS_DIRECTORY "${stage}/${entry}")
+        if(type STREQUAL "d")
             math(EXPR kibibytes "${kibibytes} + 1")
         else()
-            file(SIZE "${stage}/${entry}" size)
             math(EXPR kibibytes "${kibibytes} + (${size} + 1023) / 1024")
-            file(MD5 "${stage}/${entry}" md5)
-            string(APPEND md5sums "${md5}  ${entry}\n")
+            file(MD5 "${stage}/${name}" md5)
+            string(APPEND md5sums "${md5}  ${name}\n")
         endif()
     endforeach()
     file(READ "${stage}/DEBIAN/control" control)
@@ -111,58 +129,86 @@ function(remake_debian_package package)
 
     # dpkg-deb sorts the members and, with SOURCE_DATE_EPOCH, dates the ar
     # members and clamps the files' times to it.
-    file(REMOVE "${package}")
     run("${dpkg_deb}" --root-owner-group -Zgzip -z9 --build "${stage}" "${package}")
     file(REMOVE_RECURSE "${stage}")
+    check_debian_package("${package}")
 endfunction()
 
+# The zip holds the folder CPack installed into, named after the package;
+# CPack's own zip is not read at all.
 function(remake_zip package)
     find_tool(bsdtar_program bsdtar)
-    find_tool(find_program find)
-    set(stage "${package}.stage")
-    file(REMOVE_RECURSE "${stage}")
-    file(MAKE_DIRECTORY "${stage}")
-    run("${CMAKE_COMMAND}" -E chdir "${stage}" "${CMAKE_COMMAND}" -E tar xf "${package}")
-    execute_process(COMMAND "${find_program}" . -type f -perm /111
-        WORKING_DIRECTORY "${stage}" OUTPUT_VARIABLE executables RESULT_VARIABLE result)
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "find failed in ${stage}")
+    if(NOT CPACK_INCLUDE_TOPLEVEL_DIRECTORY)
+        message(FATAL_ERROR "The zip is made with its files in one folder "
+            "(CPACK_INCLUDE_TOPLEVEL_DIRECTORY)")
     endif()
-    string(REGEX REPLACE "(^|\n)\\./" "\\1" executables "${executables}")
-    string(REPLACE "\n" ";" executables "${executables}")
+    set(installed "${CPACK_TEMPORARY_DIRECTORY}")
+    get_filename_component(top "${installed}" DIRECTORY)
+    get_filename_component(folder "${installed}" NAME)
 
-    file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${stage}" "${stage}/*")
-    list(SORT entries)
+    entries_below(entries "${installed}")
     set(manifest "#mtree\n/set uid=0 gid=0 uname=root gname=root time=${epoch}.0\n")
     foreach(entry IN LISTS entries)
-        if(NOT entry MATCHES "^[A-Za-z0-9._/+-]+$")
-            message(FATAL_ERROR "A name the manifest cannot hold as it is: ${entry}")
+        string(REGEX MATCH "^([a-z]) ([0-7]+) [0-9]+ (.*)$" ignored "${entry}")
+        set(type "${CMAKE_MATCH_1}")
+        set(mode "${CMAKE_MATCH_2}")
+        set(name "${folder}")
+        if(NOT CMAKE_MATCH_3 STREQUAL "")
+            string(APPEND name "/${CMAKE_MATCH_3}")
         endif()
-        if(IS_DIRECTORY "${stage}/${entry}")
-            string(APPEND manifest "${entry} type=dir mode=0755\n")
-        else()
+        if(NOT name MATCHES "^[A-Za-z0-9._/+-]+$")
+            message(FATAL_ERROR "A name the manifest cannot hold as it is: ${name}")
+        endif()
+        if(type STREQUAL "d")
+            string(APPEND manifest "${name} type=dir mode=0755\n")
+        elseif(type STREQUAL "f")
+            # Executable for its owner, executable for everyone.
+            string(PREPEND mode "00")
+            string(LENGTH "${mode}" length)
+            math(EXPR owner_at "${length} - 3")
+            string(SUBSTRING "${mode}" ${owner_at} 1 owner_digit)
             set(mode 0644)
-            if(entry IN_LIST executables)
+            if(owner_digit MATCHES "[1357]")
                 set(mode 0755)
             endif()
-            string(APPEND manifest "${entry} type=file mode=${mode} contents=${entry}\n")
+            string(APPEND manifest "${name} type=file mode=${mode} contents=${name}\n")
+        else()
+            message(FATAL_ERROR "Neither a file nor a folder, for the zip: ${installed}/${name}")
         endif()
     endforeach()
     file(WRITE "${package}.mtree" "${manifest}")
-    file(REMOVE "${package}")
-    run("${CMAKE_COMMAND}" -E chdir "${stage}"
-        "${bsdtar_program}" --create --format=zip --file "${package}" "@${package}.mtree")
-    file(REMOVE_RECURSE "${stage}" "${package}.mtree")
+    execute_process(
+        COMMAND "${bsdtar_program}" --create --format=zip --file "${package}" "@${package}.mtree"
+        WORKING_DIRECTORY "${top}" RESULT_VARIABLE result ERROR_VARIABLE error)
+    file(REMOVE "${package}.mtree")
+    if(NOT result EQUAL 0)
+        file(REMOVE "${package}")
+        message(FATAL_ERROR "bsdtar failed (${result}) for ${package}:\n${error}")
+    endif()
+
+    installed_members(expected "${top}" "${folder}")
+    archive_members(actual "${package}")
+    string(REGEX REPLACE "\\.part$" "" release_file "${package}")
+    check_members("${release_file}" "${actual}" "${expected}" "${package}")
 endfunction()
 
+# CPack copies each package to where the workflow promises it once this
+# script is done, even when it fails: so each is made apart and put in
+# CPack's place only once it has passed its check. Where any step fails
+# there is then no package to copy, and none left from an earlier make.
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
+    get_filename_component(name "${package}" NAME)
+    file(REMOVE "${CPACK_OUTPUT_FILE_PREFIX}/${name}")
+    set(made "${package}.cpack")
+    file(RENAME "${package}" "${made}")
+    file(REMOVE "${package}.part")
     if(package MATCHES "\\.deb$")
-        remake_debian_package("${package}")
+        remake_debian_package("${package}.part" "${made}")
     elseif(package MATCHES "\\.zip$")
-        remake_zip("${package}")
-    elseif(package MATCHES "\\.tar\\.gz$" AND CPACK_INSTALLED_DIRECTORIES)
-        remake_source_tarball("${package}")
+        remake_zip("${package}.part")
     else()
         message(FATAL_ERROR "No reproducible way to make ${package}")
     endif()
+    file(RENAME "${package}.part" "${package}")
+    file(REMOVE "${made}")
 endforeach()

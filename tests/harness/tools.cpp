@@ -19,6 +19,8 @@ const std::map<std::string, std::string> &packages()
         {"clang++", "clang, libc++-dev and libc++abi-dev"},
         {"diffoscope", "diffoscope-minimal"},
         {"dpkg-deb", "dpkg"},
+        {"dpkg-shlibdeps", "dpkg-dev"},
+        {"du", "coreutils"},
         {"fusermount3", "fuse3"},
         {"groff", "groff-base"},
         {"hardening-check", "devscripts"},

@@ -1,9 +1,10 @@
 // The release files as their users meet them: a Debian package that lintian
 // accepts and that installs the program, its manual page, its copyright and
-// the lesson's source; a source tarball of exactly the tracked files that
-// passes its own tests; a Windows zip whose program runs and names its
-// version, with the lesson's source and Windows text files beside it; and all
-// of them the same, byte for byte, whoever, wherever and whenever made them.
+// the lesson's source; a source tarball of exactly the committed files, with
+// the modes git records, that passes its own tests; a Windows zip whose
+// program runs and names its version, with the lesson's source and Windows
+// text files beside it; and all of them the same, byte for byte, whoever,
+// wherever and whenever made them.
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "child_process.hpp"
 #include "program_under_test.hpp"
 #include "scratch_folder.hpp"
+#include "tools.hpp"
 
 namespace {
 
@@ -35,47 +37,15 @@ const std::string version = LOGICAL_OPERATORS_VERSION;
 const std::string description = LOGICAL_OPERATORS_DESCRIPTION;
 const std::string maintainer = LOGICAL_OPERATORS_MAINTAINER;
 const std::string copyright_line = LOGICAL_OPERATORS_COPYRIGHT;
-const fs::path first_release = LOGICAL_OPERATORS_FIRST_RELEASE;
-const fs::path second_release = LOGICAL_OPERATORS_SECOND_RELEASE;
 const fs::path source_dir = LOGICAL_OPERATORS_SOURCE_DIR;
+const std::string cmake = LOGICAL_OPERATORS_CMAKE;
 
-// The Debian package is named after the machine it was made on, amd64 say.
-const std::string deb_start = "logical-operators_" + version + "_";
 const std::string tarball_name = "logical-operators-" + version + ".tar.gz";
-const std::string zip_name = "logical-operators-" + version + "-win32.zip";
-
-// The one file in `folder` whose name begins with `start` and ends with `end`.
-fs::path find_file(const fs::path &folder, const std::string &start, const std::string &end)
-{
-    std::vector<fs::path> found;
-    std::error_code missing;
-    for (const auto &entry : fs::directory_iterator(folder, missing)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() >= start.size() + end.size() && name.rfind(start, 0) == 0 &&
-            name.compare(name.size() - end.size(), end.size(), end) == 0) {
-            found.push_back(entry.path());
-        }
-    }
-    return found.size() == 1 ? found.front() : folder / (start + "*" + end);
-}
 
 std::string read_bytes(const fs::path &path)
 {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-// That two makes of one file hold the same bytes; else where they part.
-void expect_same_bytes(const fs::path &first_file, const fs::path &second_file)
-{
-    const std::string first = read_bytes(first_file);
-    const std::string second = read_bytes(second_file);
-    ASSERT_FALSE(first.empty()) << first_file;
-    ASSERT_EQ(first.size(), second.size()) << first_file << " and " << second_file;
-    const auto difference = std::mismatch(first.begin(), first.end(), second.begin());
-    EXPECT_TRUE(difference.first == first.end())
-        << first_file << " and " << second_file << " differ first at byte "
-        << (difference.first - first.begin());
 }
 
 bool contains(const std::string &text, const std::string &part)
@@ -137,13 +107,204 @@ bool succeeded(const blackbox::Outcome &outcome)
 
 using blackbox::ScratchFolder;
 
-// Why the Windows zip, or else the native packages, cannot be made here;
-// empty where they can.
-const char *unavailable_for(bool windows)
+// Declares `variable`, the tool `name`, or skips the test, naming what is
+// missing.
+#define REQUIRE_TOOL(variable, name)                                                               \
+    const blackbox::Tool &variable = blackbox::tool(name);                                         \
+    if (!(variable)) {                                                                             \
+        GTEST_SKIP() << (variable).missing;                                                        \
+    }
+
+// A file that a release workflow makes; its name may hold one *, for the
+// rest of it (the .deb's architecture, say).
+struct ReleaseFile {
+    std::string label; // the tests' name for it
+    std::string name;
+};
+
+// A release workflow, as tests/release/CMakeLists.txt lists them.
+struct Workflow {
+    std::string name;
+    fs::path folder;         // where it leaves its files
+    std::string unavailable; // why it cannot run here, as configure found
+    std::vector<std::string> tools;
+    std::vector<ReleaseFile> files;
+};
+
+// Read once, when the tests are listed.
+const std::vector<Workflow> &workflows()
 {
-    static const char *const reasons[] = {LOGICAL_OPERATORS_NATIVE_UNAVAILABLE,
-                                          LOGICAL_OPERATORS_ZIP_UNAVAILABLE};
-    return reasons[windows ? 1 : 0];
+    static const std::vector<Workflow> listed = [] {
+        std::vector<Workflow> read;
+        for (const std::string &line : lines_of(read_bytes(LOGICAL_OPERATORS_RELEASE_WORKFLOWS))) {
+            const std::vector<std::string> fields = split(line, '\t');
+            if (fields.size() != 5) {
+                continue;
+            }
+            Workflow workflow{fields[0], fields[1], fields[2] == "-" ? "" : fields[2], {}, {}};
+            if (!fields[3].empty()) {
+                workflow.tools = split(fields[3], ',');
+            }
+            for (const std::string &file : split(fields[4], ',')) {
+                const auto equals = file.find('=');
+                workflow.files.push_back({file.substr(0, equals), file.substr(equals + 1)});
+            }
+            read.push_back(workflow);
+        }
+        return read;
+    }();
+    return listed;
+}
+
+const Workflow &workflow_named(const std::string &name)
+{
+    static const Workflow none{"", "", "no release workflow of that name is listed", {}, {}};
+    const auto found =
+        std::find_if(workflows().begin(), workflows().end(),
+                     [&name](const Workflow &workflow) { return workflow.name == name; });
+    return found == workflows().end() ? none : *found;
+}
+
+const ReleaseFile &file_labelled(const Workflow &workflow, const std::string &label)
+{
+    static const ReleaseFile none{"", "(no such file listed)"};
+    const auto found =
+        std::find_if(workflow.files.begin(), workflow.files.end(),
+                     [&label](const ReleaseFile &file) { return file.label == label; });
+    return found == workflow.files.end() ? none : *found;
+}
+
+// Why `workflow` cannot make its files here, or nothing where it can. Every
+// make commits the sources with git first.
+std::string unavailable(const Workflow &workflow)
+{
+    if (!workflow.unavailable.empty()) {
+        return workflow.unavailable;
+    }
+    std::vector<std::string> needed = {"git"};
+    needed.insert(needed.end(), workflow.tools.begin(), workflow.tools.end());
+    for (const std::string &name : needed) {
+        if (const blackbox::Tool &tool = blackbox::tool(name); !tool) {
+            return tool.missing;
+        }
+    }
+    return "";
+}
+
+// The makes of the release files (tests/release/CMakeLists.txt), each with a
+// folder of its own, whose `files` holds what the workflows made, below the
+// workflows' own folders.
+const fs::path makes_folder = LOGICAL_OPERATORS_RELEASE_MAKES_FOLDER;
+
+std::vector<std::string> makes()
+{
+    std::vector<std::string> names = lines_of(read_bytes(LOGICAL_OPERATORS_RELEASE_MAKES));
+    names.erase(std::remove(names.begin(), names.end(), ""), names.end());
+    return names;
+}
+
+fs::path files_of(const std::string &make)
+{
+    return makes_folder / make / "files";
+}
+
+// The plain make, whose files the tests examine, and its clone and commit.
+const fs::path first_release = files_of("First");
+const fs::path first_tree = makes_folder / "First" / "tree" / "plain" / "logical-operators";
+const fs::path first_origin = makes_folder / "First" / "origin";
+
+// Whether `name` is `pattern`, a * in it standing for the rest of the name.
+bool name_matches(const std::string &name, const std::string &pattern)
+{
+    const auto star = pattern.find('*');
+    if (star == std::string::npos) {
+        return name == pattern;
+    }
+    const std::string start = pattern.substr(0, star);
+    const std::string end = pattern.substr(star + 1);
+    return name.size() >= start.size() + end.size() && name.rfind(start, 0) == 0 &&
+           name.compare(name.size() - end.size(), end.size(), end) == 0;
+}
+
+// The one file in `folder` with that name, a * in it standing for the rest.
+fs::path find_file(const fs::path &folder, const std::string &pattern)
+{
+    std::vector<fs::path> found;
+    std::error_code missing;
+    for (const auto &entry : fs::directory_iterator(folder, missing)) {
+        if (name_matches(entry.path().filename().string(), pattern)) {
+            found.push_back(entry.path());
+        }
+    }
+    return found.size() == 1 ? found.front() : folder / pattern;
+}
+
+// Whether a release workflow would make a file of that name: an archive,
+// not the program it holds.
+bool is_release_archive(const std::string &name)
+{
+    return !name_matches(name, "*.exe") &&
+           std::any_of(workflows().begin(), workflows().end(), [&name](const Workflow &workflow) {
+               return std::any_of(
+                   workflow.files.begin(), workflow.files.end(),
+                   [&name](const ReleaseFile &file) { return name_matches(name, file.name); });
+           });
+}
+
+// Where a make keeps one of a workflow's files.
+fs::path made_file(const fs::path &files, const Workflow &workflow, const ReleaseFile &file)
+{
+    return find_file(files / workflow.folder, file.name);
+}
+
+fs::path first_made(const Workflow &workflow, const std::string &label)
+{
+    return made_file(first_release, workflow, file_labelled(workflow, label));
+}
+
+// What diffoscope shows of how two files differ, or why it cannot.
+std::string differences(const fs::path &first_file, const fs::path &second_file)
+{
+    const blackbox::Tool &diffoscope = blackbox::tool("diffoscope");
+    if (!diffoscope) {
+        return "\n(" + diffoscope.missing + ": it would show what differs)";
+    }
+    const blackbox::Outcome shown = run_tool({diffoscope.path, "--no-progress", "--text", "-",
+                                              first_file.string(), second_file.string()},
+                                             {}, 900);
+    return "\ndiffoscope " + first_file.string() + " " + second_file.string() + ":\n" +
+           shown.output + shown.error;
+}
+
+// That two makes of one file hold the same bytes; else where they part, and
+// what differs.
+void expect_same_bytes(const fs::path &first_file, const fs::path &second_file)
+{
+    const std::string first = read_bytes(first_file);
+    const std::string second = read_bytes(second_file);
+    ASSERT_FALSE(first.empty()) << first_file;
+    const std::string shown = first == second ? "" : differences(first_file, second_file);
+    ASSERT_EQ(first.size(), second.size()) << first_file << " and " << second_file << shown;
+    const auto difference = std::mismatch(first.begin(), first.end(), second.begin());
+    EXPECT_TRUE(difference.first == first.end())
+        << first_file << " and " << second_file << " differ first at byte "
+        << (difference.first - first.begin()) << shown;
+}
+
+// A name for a test row: "win32-package" as "Win32Package".
+std::string row_name(const std::string &text)
+{
+    std::string name;
+    bool word_start = true;
+    for (const char c : text) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0) {
+            word_start = true;
+            continue;
+        }
+        name += word_start ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        word_start = false;
+    }
+    return name;
 }
 
 // Every file below `folder`, as paths relative to it.
@@ -161,29 +322,23 @@ std::set<std::string> files_below(const fs::path &folder)
 void extract_archive(const fs::path &archive, const fs::path &into)
 {
     const blackbox::Outcome outcome =
-        run_tool({LOGICAL_OPERATORS_CMAKE, "-E", "chdir", into.string(), LOGICAL_OPERATORS_CMAKE,
-                  "-E", "tar", "xf", archive.string()});
+        run_tool({cmake, "-E", "chdir", into.string(), cmake, "-E", "tar", "xf", archive.string()});
     ASSERT_TRUE(succeeded(outcome)) << outcome;
 }
-
-#define SKIP_WITHOUT(tool, package)                                                                \
-    if (std::string(tool).empty()) {                                                               \
-        GTEST_SKIP() << (package) << " is not installed";                                          \
-    }
 
 class ManualPageTest : public testing::Test {};
 
 TEST_F(ManualPageTest, LintsCleanWithMandocAndGroff)
 {
-    SKIP_WITHOUT(LOGICAL_OPERATORS_MANDOC, "mandoc");
-    SKIP_WITHOUT(LOGICAL_OPERATORS_GROFF, "groff");
-    const blackbox::Outcome mandoc = run_tool(
-        {LOGICAL_OPERATORS_MANDOC, "-T", "lint", "-W", "warning", LOGICAL_OPERATORS_MANUAL_PAGE});
+    REQUIRE_TOOL(mandoc_tool, "mandoc");
+    REQUIRE_TOOL(groff_tool, "groff");
+    const blackbox::Outcome mandoc =
+        run_tool({mandoc_tool.path, "-T", "lint", "-W", "warning", LOGICAL_OPERATORS_MANUAL_PAGE});
     EXPECT_TRUE(succeeded(mandoc)) << mandoc;
     EXPECT_EQ(mandoc.output + mandoc.error, "") << mandoc;
 
     const blackbox::Outcome groff =
-        run_tool({LOGICAL_OPERATORS_GROFF, "-man", "-ww", "-z", LOGICAL_OPERATORS_MANUAL_PAGE});
+        run_tool({groff_tool.path, "-man", "-ww", "-z", LOGICAL_OPERATORS_MANUAL_PAGE});
     EXPECT_TRUE(succeeded(groff)) << groff;
     EXPECT_EQ(groff.output + groff.error, "") << groff;
 }
@@ -191,8 +346,8 @@ TEST_F(ManualPageTest, LintsCleanWithMandocAndGroff)
 // A test of one release file; skipped where that file cannot be made here.
 class ReleaseFileTest : public testing::Test {
   protected:
-    ReleaseFileTest(const char *unavailable, fs::path file)
-        : unavailable_(unavailable), file_(std::move(file))
+    ReleaseFileTest(std::string unavailable, fs::path file)
+        : unavailable_(std::move(unavailable)), file_(std::move(file))
     {
     }
 
@@ -211,15 +366,15 @@ class ReleaseFileTest : public testing::Test {
 class DebianPackageTest : public ReleaseFileTest {
   protected:
     DebianPackageTest()
-        : ReleaseFileTest(LOGICAL_OPERATORS_NATIVE_UNAVAILABLE,
-                          find_file(first_release, deb_start, ".deb"))
+        : ReleaseFileTest(unavailable(workflow_named("package")),
+                          first_made(workflow_named("package"), "DebianPackage"))
     {
     }
 
     std::string field(const std::string &name)
     {
         const blackbox::Outcome outcome =
-            run_tool({LOGICAL_OPERATORS_DPKG_DEB, "--field", file_.string(), name});
+            run_tool({blackbox::tool("dpkg-deb").path, "--field", file_.string(), name});
         EXPECT_TRUE(succeeded(outcome)) << outcome;
         return outcome.output;
     }
@@ -228,16 +383,16 @@ class DebianPackageTest : public ReleaseFileTest {
     void install_into(const ScratchFolder &root)
     {
         const blackbox::Outcome extracted = run_tool(
-            {LOGICAL_OPERATORS_DPKG_DEB, "--extract", file_.string(), root.path().string()});
+            {blackbox::tool("dpkg-deb").path, "--extract", file_.string(), root.path().string()});
         ASSERT_TRUE(succeeded(extracted)) << extracted;
     }
 };
 
 TEST_F(DebianPackageTest, PassesLintianWithNoErrorOrWarning)
 {
-    SKIP_WITHOUT(LOGICAL_OPERATORS_LINTIAN, "lintian");
+    REQUIRE_TOOL(lintian, "lintian");
     const blackbox::Outcome outcome =
-        run_tool({LOGICAL_OPERATORS_LINTIAN, "--fail-on", "error,warning", file_.string()});
+        run_tool({lintian.path, "--fail-on", "error,warning", file_.string()});
     EXPECT_TRUE(succeeded(outcome)) << outcome;
     for (const std::string &line : lines_of(outcome.output)) {
         EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
@@ -286,9 +441,9 @@ TEST_F(DebianPackageTest, InstallsTheProgramItsManualPageItsCopyrightAndTheLesso
     EXPECT_EQ(ran.output, expected_output()) << ran;
     EXPECT_EQ(ran.error, "") << ran;
 
-    const blackbox::Outcome page =
-        run_tool({LOGICAL_OPERATORS_GZIP, "-dc",
-                  (root.path() / "usr/share/man/man1/logical-operators.1.gz").string()});
+    const blackbox::Tool &gzip = blackbox::tool("gzip");
+    const blackbox::Outcome page = run_tool(
+        {gzip.path, "-dc", (root.path() / "usr/share/man/man1/logical-operators.1.gz").string()});
     ASSERT_TRUE(succeeded(page)) << page;
     EXPECT_EQ(page.output, read_bytes(LOGICAL_OPERATORS_MANUAL_PAGE));
     EXPECT_TRUE(contains(page.output, "logical-operators " + version)) << page.output;
@@ -316,7 +471,7 @@ TEST_F(DebianPackageTest, InstallsTheProgramItsManualPageItsCopyrightAndTheLesso
     EXPECT_TRUE(contains(copyright, "\nCopyright: " + years_and_holder + "\n")) << copyright;
 
     const blackbox::Outcome changelog =
-        run_tool({LOGICAL_OPERATORS_GZIP, "-dc",
+        run_tool({gzip.path, "-dc",
                   (root.path() / "usr/share/doc/logical-operators/changelog.gz").string()});
     ASSERT_TRUE(succeeded(changelog)) << changelog;
     EXPECT_EQ(changelog.output.rfind("logical-operators (" + version + ") ", 0), 0U)
@@ -326,7 +481,8 @@ TEST_F(DebianPackageTest, InstallsTheProgramItsManualPageItsCopyrightAndTheLesso
 class SourceTarballTest : public ReleaseFileTest {
   protected:
     SourceTarballTest()
-        : ReleaseFileTest(LOGICAL_OPERATORS_NATIVE_UNAVAILABLE, first_release / tarball_name)
+        : ReleaseFileTest(unavailable(workflow_named("package")),
+                          first_made(workflow_named("package"), "SourceTarball"))
     {
     }
 
@@ -335,11 +491,12 @@ class SourceTarballTest : public ReleaseFileTest {
 
 TEST_F(SourceTarballTest, HoldsTheTrackedFilesInOneFolder)
 {
-    if (std::string(LOGICAL_OPERATORS_GIT).empty() || !fs::exists(source_dir / ".git")) {
+    if (!fs::exists(source_dir / ".git")) {
         GTEST_SKIP() << "the sources are not a git checkout, so what is tracked is unknown";
     }
-    const blackbox::Outcome tracked = run_tool({LOGICAL_OPERATORS_GIT, "-C", source_dir.string(),
-                                                "-c", "core.quotePath=false", "ls-files"});
+    const blackbox::Tool &git_tool = blackbox::tool("git");
+    const blackbox::Outcome tracked = run_tool(
+        {git_tool.path, "-C", source_dir.string(), "-c", "core.quotePath=false", "ls-files"});
     ASSERT_TRUE(succeeded(tracked)) << tracked;
     std::set<std::string> expected;
     for (const std::string &file : lines_of(tracked.output)) {
@@ -353,94 +510,180 @@ TEST_F(SourceTarballTest, HoldsTheTrackedFilesInOneFolder)
     EXPECT_EQ(files_below(unpacked.path()), expected);
 }
 
-// As GNU's `make distcheck` does: the release builds and passes its tests on
-// its own, with nothing from the tree it was made from.
-TEST_F(SourceTarballTest, PassesTheReadmesTestCommand)
+// As git archive writes them: root's, 0644, or 0755 for a folder and for
+// what git records as executable, whatever the file system showed.
+TEST_F(SourceTarballTest, ItsMembersAreRootsWithTheModesGitRecords)
 {
-    // Inside, the same test would unpack the tarball's own tarball, and so on.
-    if (std::getenv("LOGICAL_OPERATORS_RELEASE_UNDER_TEST") != nullptr) {
-        GTEST_SKIP() << "this is the test command of a source tarball under test already";
+    REQUIRE_TOOL(tar, "tar");
+    const blackbox::Tool &git_tool = blackbox::tool("git");
+    const blackbox::Outcome tree =
+        run_tool({git_tool.path, "-C", first_origin.string(), "-c", "core.quotePath=false",
+                  "ls-tree", "-r", "-t", "HEAD"});
+    ASSERT_TRUE(succeeded(tree)) << tree;
+    std::map<std::string, std::string> expected = {{folder_ + "/", "drwxr-xr-x"}};
+    for (const std::string &line : lines_of(tree.output)) {
+        const std::string mode = line.substr(0, line.find(' '));
+        const std::string name = folder_ + "/" + line.substr(line.find('\t') + 1);
+        expected[mode == "040000" ? name + "/" : name] = mode == "040000"   ? "drwxr-xr-x"
+                                                         : mode == "100755" ? "-rwxr-xr-x"
+                                                                            : "-rw-r--r--";
     }
-    ScratchFolder unpacked;
-    // Open to the other user that the release tests inside make a release as.
-    fs::permissions(unpacked.path(), fs::perms::group_exec | fs::perms::others_exec,
-                    fs::perm_options::add);
-    extract_archive(file_, unpacked.path());
-    const blackbox::Outcome outcome =
-        run_tool({LOGICAL_OPERATORS_CMAKE, "-E", "chdir", (unpacked.path() / folder_).string(),
-                  LOGICAL_OPERATORS_CMAKE, "--workflow", "--preset", "default"},
-                 {{"LOGICAL_OPERATORS_RELEASE_UNDER_TEST", "1"}}, 1700);
-    EXPECT_TRUE(succeeded(outcome)) << outcome;
-    EXPECT_TRUE(contains(outcome.output, "100% tests passed")) << outcome;
+    ASSERT_GT(expected.size(), 10U) << tree;
+
+    const blackbox::Outcome listed =
+        run_tool({tar.path, "--list", "--verbose", "--numeric-owner", "--file", file_.string()});
+    ASSERT_TRUE(succeeded(listed)) << listed;
+    std::map<std::string, std::string> modes;
+    for (const std::string &line : lines_of(listed.output)) {
+        std::istringstream fields(line);
+        std::string mode;
+        std::string owner;
+        std::string size;
+        std::string date;
+        std::string time;
+        std::string name;
+        fields >> mode >> owner >> size >> date >> time >> name;
+        EXPECT_EQ(owner, "0/0") << line;
+        modes[name] = mode;
+    }
+    EXPECT_EQ(modes, expected);
 }
 
-// How a user checks a release: made again from its own source tarball, each
-// release file comes out the same, byte for byte. One row for each release
-// workflow, skipped where that workflow cannot run here.
-struct RemakingWorkflow {
-    const char *name;
-    std::string preset;
-    std::string folder; // where it makes its files, in the unpacked tree
-    std::vector<std::pair<std::string, std::string>> files; // start and end of each name
-    bool windows;
+// How a verifier checks a tarball without CMake: it names its commit, and is
+// git archive of that commit, gzipped, byte for byte.
+TEST_F(SourceTarballTest, IsGitArchiveOfTheCommitItNames)
+{
+    REQUIRE_TOOL(git_tool, "git");
+    REQUIRE_TOOL(gzip, "gzip");
+    ScratchFolder scratch;
+    const fs::path named = scratch.path() / "commit";
+    const blackbox::Outcome read =
+        run_tool({"sh", "-c", R"("$1" -dc "$2" | "$3" get-tar-commit-id > "$4")", "sh", gzip.path,
+                  file_.string(), git_tool.path, named.string()});
+    ASSERT_TRUE(succeeded(read)) << read;
+    const blackbox::Outcome head =
+        run_tool({git_tool.path, "-C", first_origin.string(), "rev-parse", "HEAD"});
+    ASSERT_TRUE(succeeded(head)) << head;
+    EXPECT_EQ(read_bytes(named), head.output);
 
-    friend void PrintTo(const RemakingWorkflow &workflow, std::ostream *stream)
-    {
-        *stream << workflow.name;
+    const fs::path archived = scratch.path() / tarball_name;
+    const std::string commit = head.output.substr(0, head.output.find('\n'));
+    const blackbox::Outcome made = run_tool(
+        {"sh", "-c",
+         R"("$1" -C "$2" -c tar.umask=0022 archive --format=tar "--prefix=$3/" "$4" | "$5" -9n > "$6")",
+         "sh", git_tool.path, first_origin.string(), folder_, commit, gzip.path,
+         archived.string()});
+    ASSERT_TRUE(succeeded(made)) << made;
+    expect_same_bytes(file_, archived);
+}
+
+// As GNU's `make distcheck` does: the release builds and passes its tests on
+// its own, with nothing from the tree it was made from. The README's test
+// command makes no release file, and stays below 1 GiB.
+TEST_F(SourceTarballTest, PassesTheReadmesTestCommand)
+{
+    ScratchFolder unpacked;
+    extract_archive(file_, unpacked.path());
+    const fs::path tree = unpacked.path() / folder_;
+    const blackbox::Outcome outcome =
+        run_tool({cmake, "-E", "chdir", tree.string(), cmake, "--workflow", "--preset", "default"},
+                 {}, 1700);
+    EXPECT_TRUE(succeeded(outcome)) << outcome;
+    EXPECT_TRUE(contains(outcome.output, "100% tests passed")) << outcome;
+
+    // Symbolic links are not followed: the Wine prefix links to /.
+    for (const auto &entry : fs::recursive_directory_iterator(tree / "build")) {
+        EXPECT_FALSE(entry.is_regular_file() &&
+                     is_release_archive(entry.path().filename().string()))
+            << entry.path();
     }
-};
+    REQUIRE_TOOL(du, "du");
+    const blackbox::Outcome size =
+        run_tool({du.path, "--summarize", "--block-size=1", (tree / "build").string()});
+    ASSERT_TRUE(succeeded(size)) << size;
+    EXPECT_LT(std::stoull(size.output), 1ULL << 30U) << size;
+}
 
-class SourceTarballWorkflowTest : public testing::TestWithParam<RemakingWorkflow> {};
+// An unpacked source tarball is no git checkout, even inside one of another
+// project: it makes no source tarball, and says why.
+TEST_F(SourceTarballTest, IsNotMadeAgainOutsideACheckout)
+{
+    REQUIRE_TOOL(git_tool, "git");
+    ScratchFolder scratch;
+    const blackbox::Outcome init =
+        run_tool({git_tool.path, "-C", scratch.path().string(), "init", "-q"});
+    ASSERT_TRUE(succeeded(init)) << init;
+    extract_archive(file_, scratch.path());
+    const fs::path tree = scratch.path() / folder_;
+    const blackbox::Outcome configured =
+        run_tool({cmake, "-E", "chdir", tree.string(), cmake, "--preset", "package"});
+    ASSERT_TRUE(succeeded(configured)) << configured;
+    const blackbox::Outcome made = run_tool(
+        {cmake, "-E", "chdir", tree.string(), cmake, "--build", "--preset", "source-tarball"});
+    EXPECT_TRUE(succeeded(made)) << made;
+    EXPECT_TRUE(contains(made.output + made.error, "No source tarball: " + tree.string() +
+                                                       " is not a git checkout of its own"))
+        << made;
+    EXPECT_FALSE(fs::exists(tree / "build/package" / tarball_name));
+}
+
+// How a user checks a release: made again from its own source tarball, the
+// .deb and the zip come out the same, byte for byte; the tarball, which comes
+// from a commit, is not made there, and the workflow says why. One row for
+// each release workflow, skipped where that workflow cannot run here.
+class SourceTarballWorkflowTest : public testing::TestWithParam<Workflow> {};
 
 TEST_P(SourceTarballWorkflowTest, MakesTheSameReleaseFilesAgain)
 {
-    for (const char *unavailable :
-         {LOGICAL_OPERATORS_NATIVE_UNAVAILABLE, unavailable_for(GetParam().windows)}) {
-        if (!std::string(unavailable).empty()) {
-            GTEST_SKIP() << unavailable;
+    for (const std::string &why :
+         {unavailable(workflow_named("package")), unavailable(GetParam())}) {
+        if (!why.empty()) {
+            GTEST_SKIP() << why;
         }
     }
-    const fs::path tarball = first_release / tarball_name;
+    const fs::path tarball = first_made(workflow_named("package"), "SourceTarball");
     ASSERT_TRUE(fs::exists(tarball)) << tarball;
     ScratchFolder unpacked;
     extract_archive(tarball, unpacked.path());
     const fs::path tree = unpacked.path() / ("logical-operators-" + version);
-    const blackbox::Outcome outcome =
-        run_tool({LOGICAL_OPERATORS_CMAKE, "-E", "chdir", tree.string(), LOGICAL_OPERATORS_CMAKE,
-                  "--workflow", "--preset", GetParam().preset},
-                 {}, 1700);
+    const blackbox::Outcome outcome = run_tool(
+        {cmake, "-E", "chdir", tree.string(), cmake, "--workflow", "--preset", GetParam().name}, {},
+        1700);
     ASSERT_TRUE(succeeded(outcome)) << outcome;
-    for (const auto &[start, end] : GetParam().files) {
-        expect_same_bytes(find_file(tree / GetParam().folder, start, end),
-                          find_file(first_release, start, end));
+    for (const ReleaseFile &file : GetParam().files) {
+        if (file.name == tarball_name) {
+            EXPECT_FALSE(fs::exists(tree / GetParam().folder / tarball_name));
+            EXPECT_TRUE(contains(outcome.output + outcome.error,
+                                 "No source tarball: " + tree.string() + " is not a git checkout"))
+                << outcome;
+            continue;
+        }
+        expect_same_bytes(made_file(tree, GetParam(), file),
+                          made_file(first_release, GetParam(), file));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SourceTarballWorkflowTest,
-    testing::Values(RemakingWorkflow{"Package",
-                                     "package",
-                                     "build/package",
-                                     {{tarball_name, ""}, {deb_start, ".deb"}},
-                                     false},
-                    RemakingWorkflow{
-                        "Win32Package", "win32-package", "build/win32", {{zip_name, ""}}, true}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, SourceTarballWorkflowTest, testing::ValuesIn(workflows()),
+                         [](const testing::TestParamInfo<Workflow> &row) {
+                             return row_name(row.param.name);
+                         });
 
-// Whatever else a checkout holds, and whichever kind of checkout it is, its
-// source tarball holds what git tracks there, and the same bytes.
+// Whatever else a checkout of the release's commit holds, and whichever kind
+// of checkout it is, its source tarball holds what git tracks there, and the
+// same bytes. Only a change to a tracked file that is not committed draws a
+// warning, which names it.
 struct Checkout {
     const char *name;
-    // Turns the committed clone `repository` into the checkout to package;
-    // returns that checkout's folder.
+    // Turns the clone `repository` of the release's commit into the checkout
+    // to package; returns that checkout's folder.
     fs::path (*prepare)(const fs::path &repository, const ScratchFolder &scratch);
+    const char *warned_about; // the file the warning names, or none
 
     friend void PrintTo(const Checkout &checkout, std::ostream *stream)
     {
         *stream << checkout.name;
     }
 };
-
 void write_file(const fs::path &path, const std::string &content)
 {
     fs::create_directories(path.parent_path());
@@ -450,7 +693,7 @@ void write_file(const fs::path &path, const std::string &content)
 // git in `folder`, as a user who has named themselves runs it.
 blackbox::Outcome git(const fs::path &folder, const std::vector<std::string> &arguments)
 {
-    std::vector<std::string> command = {LOGICAL_OPERATORS_GIT,
+    std::vector<std::string> command = {blackbox::tool("git").path,
                                         "-C",
                                         folder.string(),
                                         "-c",
@@ -480,33 +723,35 @@ class SourceTarballCheckoutTest : public testing::TestWithParam<Checkout> {};
 
 TEST_P(SourceTarballCheckoutTest, HoldsExactlyTheTrackedFilesAndTheSameBytes)
 {
-    if (!std::string(LOGICAL_OPERATORS_NATIVE_UNAVAILABLE).empty()) {
-        GTEST_SKIP() << LOGICAL_OPERATORS_NATIVE_UNAVAILABLE;
+    const std::string why = unavailable(workflow_named("package"));
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
     }
-    SKIP_WITHOUT(LOGICAL_OPERATORS_GIT, "git");
-    const fs::path released = first_release / tarball_name;
+    const fs::path released = first_made(workflow_named("package"), "SourceTarball");
     ASSERT_TRUE(fs::exists(released)) << released;
 
-    // A clone of the released files: they are the tracked files.
+    // A clone of the commit the release was made from.
     ScratchFolder scratch;
-    extract_archive(released, scratch.path());
     const fs::path repository = scratch.path() / "clone";
-    fs::rename(scratch.path() / ("logical-operators-" + version), repository);
-    run_git(repository, {"init", "-q"});
-    run_git(repository, {"add", "-A"});
-    run_git(repository, {"commit", "-q", "-m", "The release"});
+    run_git(scratch.path(), {"clone", "-q", first_origin.string(), repository.string()});
     const fs::path checkout = GetParam().prepare(repository, scratch);
     ASSERT_FALSE(HasFatalFailure());
 
     const blackbox::Outcome configured =
-        run_tool({LOGICAL_OPERATORS_CMAKE, "-E", "chdir", checkout.string(),
-                  LOGICAL_OPERATORS_CMAKE, "--preset", "package"});
+        run_tool({cmake, "-E", "chdir", checkout.string(), cmake, "--preset", "package"});
     ASSERT_TRUE(succeeded(configured)) << configured;
-    const blackbox::Outcome packaged =
-        run_tool({LOGICAL_OPERATORS_CMAKE, "-E", "chdir", checkout.string(),
-                  LOGICAL_OPERATORS_CPACK, "--preset", "source"});
+    const blackbox::Outcome packaged = run_tool(
+        {cmake, "-E", "chdir", checkout.string(), cmake, "--build", "--preset", "source-tarball"});
     ASSERT_TRUE(succeeded(packaged)) << packaged;
     const fs::path tarball = checkout / "build/package" / tarball_name;
+    const std::string said = packaged.output + packaged.error;
+    const std::string warning = "changes to tracked files are not in it";
+    if (GetParam().warned_about == nullptr) {
+        EXPECT_FALSE(contains(said, warning)) << packaged;
+    } else {
+        EXPECT_TRUE(contains(said, warning)) << packaged;
+        EXPECT_TRUE(contains(said, std::string(" ") + GetParam().warned_about + "\n")) << packaged;
+    }
 
     std::set<std::string> tracked;
     const std::string folder = "logical-operators-" + version + "/";
@@ -532,13 +777,15 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(git_output(repository, {"status", "--porcelain", "--ignored"}),
                                "!! .vscode/\n!! main.cpp.orig\n");
                      return repository;
-                 }},
+                 },
+                 nullptr},
         Checkout{"WithAnUntrackedFile",
                  [](const fs::path &repository, const ScratchFolder &) {
                      write_file(repository / "notes.txt", "not for the release\n");
                      EXPECT_EQ(git_output(repository, {"status", "--porcelain"}), "?? notes.txt\n");
                      return repository;
-                 }},
+                 },
+                 nullptr},
         // Its .git is a file that names the clone's folder.
         Checkout{"AWorktree",
                  [](const fs::path &repository, const ScratchFolder &scratch) {
@@ -546,12 +793,23 @@ INSTANTIATE_TEST_SUITE_P(
                      run_git(repository, {"worktree", "add", "-q", "--detach", worktree.string()});
                      EXPECT_TRUE(fs::is_regular_file(worktree / ".git")) << worktree;
                      return worktree;
-                 }}),
+                 },
+                 nullptr},
+        // The tarball holds the commit; the edit is named, and left out.
+        Checkout{"WithAnUncommittedChange",
+                 [](const fs::path &repository, const ScratchFolder &) {
+                     std::ofstream(repository / "main.cpp", std::ios::app) << "// an edit\n";
+                     EXPECT_EQ(git_output(repository, {"status", "--porcelain"}), " M main.cpp\n");
+                     return repository;
+                 },
+                 "main.cpp"}),
     CaseName());
 
 class WindowsZipTest : public ReleaseFileTest {
   protected:
-    WindowsZipTest() : ReleaseFileTest(LOGICAL_OPERATORS_ZIP_UNAVAILABLE, first_release / zip_name)
+    WindowsZipTest()
+        : ReleaseFileTest(unavailable(workflow_named("win32-package")),
+                          first_made(workflow_named("win32-package"), "WindowsZip"))
     {
     }
 
@@ -623,8 +881,8 @@ TEST_F(WindowsZipTest, HoldsTheStrippedProgramTheLessonsSourceTheReadmeAndTheLic
         EXPECT_EQ(unpacked.substr(unpacked.size() - 2), "\r\n") << text;
     }
 
-    const blackbox::Outcome sections =
-        run_tool({LOGICAL_OPERATORS_OBJDUMP, "-h", program().string()});
+    REQUIRE_TOOL(objdump, "i686-w64-mingw32-objdump");
+    const blackbox::Outcome sections = run_tool({objdump.path, "-h", program().string()});
     ASSERT_TRUE(succeeded(sections)) << sections;
     EXPECT_TRUE(contains(sections.output, ".text")) << sections.output;
     EXPECT_FALSE(contains(sections.output, ".debug_")) << sections.output;
@@ -632,8 +890,9 @@ TEST_F(WindowsZipTest, HoldsTheStrippedProgramTheLessonsSourceTheReadmeAndTheLic
 
 TEST_F(WindowsZipTest, ItsProgramRunsUnderWineAsBuilt)
 {
-    const blackbox::Outcome outcome = run_tool({LOGICAL_OPERATORS_WINE, program().string()},
-                                               wine_environment(LOGICAL_OPERATORS_WINEPREFIX));
+    REQUIRE_TOOL(wine, "wine");
+    const blackbox::Outcome outcome =
+        run_tool({wine.path, program().string()}, wine_environment(LOGICAL_OPERATORS_WINEPREFIX));
     EXPECT_TRUE(succeeded(outcome)) << outcome;
     EXPECT_EQ(outcome.output, expected_output("\r\n")) << outcome;
     EXPECT_EQ(outcome.error, "") << outcome;
@@ -641,8 +900,9 @@ TEST_F(WindowsZipTest, ItsProgramRunsUnderWineAsBuilt)
 
 TEST_F(WindowsZipTest, ItsProgramCarriesTheVersionResource)
 {
-    const blackbox::Outcome outcome = run_tool(
-        {LOGICAL_OPERATORS_WINDRES, "--input", program().string(), "--output-format", "rc"});
+    const blackbox::Outcome outcome =
+        run_tool({blackbox::tool("i686-w64-mingw32-windres").path, "--input", program().string(),
+                  "--output-format", "rc"});
     ASSERT_TRUE(succeeded(outcome)) << outcome;
     // MAJOR.MINOR.PATCH, each as many digits as it has, as Windows' four numbers.
     const std::vector<std::string> numbers = split(version, '.');
@@ -673,13 +933,13 @@ TEST_F(PlainBuildTest, BuildsAndInstallsWithoutGoogleTest)
     const std::string no_gtest = "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON";
 
     const blackbox::Outcome configured =
-        run_tool({LOGICAL_OPERATORS_CMAKE, "-S", source_dir.string(), "-B", build, no_gtest});
+        run_tool({cmake, "-S", source_dir.string(), "-B", build, no_gtest});
     ASSERT_TRUE(succeeded(configured)) << configured;
-    const blackbox::Outcome built = run_tool({LOGICAL_OPERATORS_CMAKE, "--build", build});
+    const blackbox::Outcome built = run_tool({cmake, "--build", build});
     ASSERT_TRUE(succeeded(built)) << built;
     const fs::path prefix = work.path() / "prefix";
     const blackbox::Outcome installed =
-        run_tool({LOGICAL_OPERATORS_CMAKE, "--install", build, "--prefix", prefix.string()});
+        run_tool({cmake, "--install", build, "--prefix", prefix.string()});
     ASSERT_TRUE(succeeded(installed)) << installed;
 
     EXPECT_TRUE(fs::exists(prefix / "share/man/man1/logical-operators.1.gz"));
@@ -691,8 +951,8 @@ TEST_F(PlainBuildTest, BuildsAndInstallsWithoutGoogleTest)
 
     // Asked for the tests without GoogleTest, configure says what is missing.
     const blackbox::Outcome with_tests =
-        run_tool({LOGICAL_OPERATORS_CMAKE, "-S", source_dir.string(), "-B",
-                  (work.path() / "with-tests").string(), no_gtest, "-DBUILD_TESTING=ON"});
+        run_tool({cmake, "-S", source_dir.string(), "-B", (work.path() / "with-tests").string(),
+                  no_gtest, "-DBUILD_TESTING=ON"});
     EXPECT_FALSE(succeeded(with_tests)) << with_tests;
     EXPECT_TRUE(contains(with_tests.error, "The tests need GoogleTest (Debian: libgtest-dev)"))
         << with_tests;
@@ -704,13 +964,13 @@ TEST_F(PlainBuildTest, BuildsAndInstallsWithoutGoogleTest)
 
 // What `hardening-check` says of a program: each property with its verdict,
 // "yes" or "no, ..." say.
-std::map<std::string, std::string> hardening_of(const fs::path &program)
+std::map<std::string, std::string> hardening_of(const blackbox::Tool &hardening_check,
+                                                const fs::path &program)
 {
     // It exits with 1 when any property is missing: here control flow
     // integrity, whose marking the linker drops, since Debian 12's start-up
     // files carry none.
-    const blackbox::Outcome outcome =
-        run_tool({LOGICAL_OPERATORS_HARDENING_CHECK, program.string()});
+    const blackbox::Outcome outcome = run_tool({hardening_check.path, program.string()});
     EXPECT_TRUE(outcome.exited) << outcome;
     std::map<std::string, std::string> verdicts;
     for (const std::string &line : lines_of(outcome.output)) {
@@ -771,11 +1031,11 @@ std::vector<CompiledSource> program_sources_compiled_in(const fs::path &build)
 
 TEST_F(DebianPackageTest, ItsProgramIsHardenedAsDebianBuildsPackages)
 {
-    SKIP_WITHOUT(LOGICAL_OPERATORS_HARDENING_CHECK, "hardening-check (Debian: devscripts)");
+    REQUIRE_TOOL(hardening_check, "hardening-check");
     ScratchFolder root;
     ASSERT_NO_FATAL_FAILURE(install_into(root));
     const std::map<std::string, std::string> verdicts =
-        hardening_of(root.path() / "usr/bin/logical-operators");
+        hardening_of(hardening_check, root.path() / "usr/bin/logical-operators");
     for (const char *property : {"Position Independent Executable", "Stack protected",
                                  "Read-only relocations", "Immediate binding"}) {
         const auto verdict = verdicts.find(property);
@@ -783,8 +1043,7 @@ TEST_F(DebianPackageTest, ItsProgramIsHardenedAsDebianBuildsPackages)
         EXPECT_EQ(verdict->second, "yes") << property;
     }
 
-    for (const CompiledSource &source :
-         program_sources_compiled_in(LOGICAL_OPERATORS_FIRST_RELEASE_BUILD)) {
+    for (const CompiledSource &source : program_sources_compiled_in(first_tree / "build/package")) {
         EXPECT_GE(source.fortify_level, 2) << source.object;
         EXPECT_TRUE(source.optimised) << source.object;
         // hardening-check finds no stack clash probes where no frame is large
@@ -798,9 +1057,8 @@ TEST_F(DebianPackageTest, ItsProgramIsHardenedAsDebianBuildsPackages)
 
 TEST_F(DebianPackageTest, LintianFindsNoLazyBinding)
 {
-    SKIP_WITHOUT(LOGICAL_OPERATORS_LINTIAN, "lintian");
-    const blackbox::Outcome outcome =
-        run_tool({LOGICAL_OPERATORS_LINTIAN, "--display-info", file_.string()});
+    REQUIRE_TOOL(lintian, "lintian");
+    const blackbox::Outcome outcome = run_tool({lintian.path, "--display-info", file_.string()});
     ASSERT_TRUE(succeeded(outcome)) << outcome;
     EXPECT_FALSE(contains(outcome.output, "hardening-no-bindnow")) << outcome.output;
 }
@@ -823,20 +1081,20 @@ class PlainBuildHardeningTest : public testing::TestWithParam<PackagerFlags> {};
 
 TEST_P(PlainBuildHardeningTest, HardensUnlessThePackagersFlagsSayOtherwise)
 {
-    SKIP_WITHOUT(LOGICAL_OPERATORS_HARDENING_CHECK, "hardening-check (Debian: devscripts)");
+    REQUIRE_TOOL(hardening_check, "hardening-check");
     ScratchFolder work;
     const std::string build = (work.path() / "build").string();
     // As warnings are errors, a second definition of _FORTIFY_SOURCE would fail the build.
     const blackbox::Outcome configured =
-        run_tool({LOGICAL_OPERATORS_CMAKE, "-S", source_dir.string(), "-B", build,
+        run_tool({cmake, "-S", source_dir.string(), "-B", build,
                   "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON", "-DCMAKE_COMPILE_WARNING_AS_ERROR=ON"},
                  GetParam().environment);
     ASSERT_TRUE(succeeded(configured)) << configured;
-    const blackbox::Outcome built = run_tool({LOGICAL_OPERATORS_CMAKE, "--build", build});
+    const blackbox::Outcome built = run_tool({cmake, "--build", build});
     ASSERT_TRUE(succeeded(built)) << built;
 
     const std::map<std::string, std::string> verdicts =
-        hardening_of(fs::path(build) / "logical-operators");
+        hardening_of(hardening_check, fs::path(build) / "logical-operators");
     const auto verdict_of = [&verdicts](const std::string &property) {
         const auto verdict = verdicts.find(property);
         return verdict == verdicts.end() ? "missing" : verdict->second;
@@ -874,37 +1132,53 @@ INSTANTIATE_TEST_SUITE_P(
                       true}),
     CaseName());
 
-// Two builds of one commit: the second in another folder, from files of other
-// dates and modes, on a file system that shuffles folders, by another user,
-// under another umask, locale and time zone.
-struct ReleaseFile {
-    const char *name;
-    std::string start; // of the file's name
-    std::string end;
-    bool windows;
+// Each make of one commit against the first: in other folders, from files of
+// other dates and modes, by another user, under other umasks, locales and
+// time zones, on a file system that shuffles folders (tests/release/
+// CMakeLists.txt lists the makes). One row for each make and file.
+struct Reproduction {
+    std::string name;
+    std::string make;
+    Workflow workflow;
+    ReleaseFile file;
 
-    friend void PrintTo(const ReleaseFile &release_file, std::ostream *stream)
-    {
-        *stream << release_file.name;
-    }
+    friend void PrintTo(const Reproduction &row, std::ostream *stream) { *stream << row.name; }
 };
 
-class ReproducibleTest : public testing::TestWithParam<ReleaseFile> {};
+std::vector<Reproduction> reproductions()
+{
+    std::vector<Reproduction> rows;
+    for (const std::string &make : makes()) {
+        if (make == "First") {
+            continue;
+        }
+        for (const Workflow &workflow : workflows()) {
+            std::transform(workflow.files.begin(), workflow.files.end(), std::back_inserter(rows),
+                           [&](const ReleaseFile &file) {
+                               return Reproduction{make + "_" + file.label, make, workflow, file};
+                           });
+        }
+    }
+    return rows;
+}
+
+class ReproducibleTest : public testing::TestWithParam<Reproduction> {};
 
 TEST_P(ReproducibleTest, IsTheSameByteForByteWhoeverWhereverAndWheneverMakesIt)
 {
-    const char *unavailable = unavailable_for(GetParam().windows);
-    if (!std::string(unavailable).empty()) {
-        GTEST_SKIP() << unavailable;
+    const std::string why = unavailable(GetParam().workflow);
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
     }
-    const fs::path first_file = find_file(first_release, GetParam().start, GetParam().end);
-    const fs::path second_file = find_file(second_release, GetParam().start, GetParam().end);
+    const fs::path first_file = made_file(first_release, GetParam().workflow, GetParam().file);
+    const fs::path second_file =
+        made_file(files_of(GetParam().make), GetParam().workflow, GetParam().file);
     EXPECT_EQ(first_file.filename(), second_file.filename());
     expect_same_bytes(first_file, second_file);
 
-    // The second make could not change all that another machine changes:
-    // then the comparison proves less, and says so.
-    const fs::path not_applied = LOGICAL_OPERATORS_SECOND_NOT_APPLIED;
+    // The make could not change all it was meant to: then the comparison
+    // proves less, and says so.
+    const fs::path not_applied = makes_folder / GetParam().make / "not-applied.txt";
     ASSERT_TRUE(fs::exists(not_applied)) << not_applied;
     const std::vector<std::string> reasons = lines_of(read_bytes(not_applied));
     if (!reasons.empty() && !HasFailure()) {
@@ -916,12 +1190,6 @@ TEST_P(ReproducibleTest, IsTheSameByteForByteWhoeverWhereverAndWheneverMakesIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ReproducibleTest,
-                         testing::Values(ReleaseFile{"DebianPackage", deb_start, ".deb", false},
-                                         ReleaseFile{"SourceTarball", tarball_name, "", false},
-                                         ReleaseFile{"WindowsZip", zip_name, "", true},
-                                         ReleaseFile{"WindowsProgramAsLinked",
-                                                     "logical-operators.exe", "", true}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, ReproducibleTest, testing::ValuesIn(reproductions()), CaseName());
 
 } // namespace

@@ -1,0 +1,151 @@
+# Makes the source tarball from the commit that the source tree has checked
+# out (HEAD), with git archive, and checks it against that commit's tree:
+#   cmake -DSOURCE_DIR=dir -DOUTPUT=file.tar.gz -DPREFIX=folder -P SourceTarball.cmake
+#
+# git archive takes everything from the commit: the files, their modes
+# (100644 or 100755, never the file system's), root as owner, the members
+# sorted, and the commit's time for every member. So the tarball is the same
+# whatever the work tree holds, whoever made the checkout, on any file
+# system; what is not committed is not in it, and a warning says so.
+# Outside a git checkout of this tree (an unpacked source tarball, say) there
+# is no commit to make it from: then it makes none, and says why.
+
+foreach(required SOURCE_DIR OUTPUT PREFIX)
+    if(NOT ${required})
+        message(FATAL_ERROR "SourceTarball.cmake needs -D${required}=...")
+    endif()
+endforeach()
+set(ENV{LC_ALL} C.UTF-8)
+# Only this tree's own repository, and none of the packager's settings that
+# change what git archive writes.
+unset(ENV{GIT_DIR})
+unset(ENV{GIT_WORK_TREE})
+unset(ENV{GIT_INDEX_FILE})
+
+include("${CMAKE_CURRENT_LIST_DIR}/ArchiveMembers.cmake")
+
+# No tarball from an earlier make is left to pass for this one.
+file(REMOVE "${OUTPUT}" "${OUTPUT}.part")
+
+function(no_tarball reason)
+    message(NOTICE "No source tarball: ${reason}. A source tarball is made from a commit, "
+        "by this step in a git checkout; a release's tarball is checked against git archive "
+        "of its commit (HACKING.md, \"Verifying a release\").")
+endfunction()
+
+find_program(git_program git NO_CACHE)
+if(NOT git_program)
+    if(EXISTS "${SOURCE_DIR}/.git")
+        message(FATAL_ERROR "The source tarball is made with git, which is not installed "
+            "(Debian: git)")
+    endif()
+    no_tarball("${SOURCE_DIR} is not a git checkout, and git is not installed")
+    return()
+endif()
+
+function(git output)
+    execute_process(COMMAND "${git_program}" -c core.quotePath=false ${ARGN}
+        WORKING_DIRECTORY "${SOURCE_DIR}"
+        RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE error)
+    if(NOT result EQUAL 0)
+        string(REPLACE ";" " " command "${ARGN}")
+        message(FATAL_ERROR "git ${command} failed in ${SOURCE_DIR} (${result}):\n${error}")
+    endif()
+    set(${output} "${out}" PARENT_SCOPE)
+endfunction()
+
+# A checkout of this tree, not of a repository that merely holds it.
+execute_process(COMMAND "${git_program}" rev-parse --show-toplevel
+    WORKING_DIRECTORY "${SOURCE_DIR}"
+    RESULT_VARIABLE result OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE
+    ERROR_VARIABLE error)
+if(NOT result EQUAL 0)
+    if(EXISTS "${SOURCE_DIR}/.git")
+        message(FATAL_ERROR "${SOURCE_DIR} has a .git, but git cannot read it:\n${error}")
+    endif()
+    no_tarball("${SOURCE_DIR} is not a git checkout")
+    return()
+endif()
+get_filename_component(top "${top}" REALPATH)
+get_filename_component(source "${SOURCE_DIR}" REALPATH)
+if(NOT top STREQUAL source)
+    no_tarball("${SOURCE_DIR} is not a git checkout of its own; it lies inside ${top}")
+    return()
+endif()
+
+execute_process(COMMAND "${git_program}" rev-parse --verify --quiet "HEAD^{commit}"
+    WORKING_DIRECTORY "${SOURCE_DIR}" RESULT_VARIABLE result OUTPUT_VARIABLE commit
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${SOURCE_DIR} has no commit checked out to make the source tarball from: "
+        "commit first")
+endif()
+
+# What the work tree holds and the commit does not, by tracked file.
+git(changes --no-optional-locks status --porcelain --untracked-files=no)
+string(STRIP "${changes}" changes)
+if(changes)
+    string(REPLACE "\n" "\n  " changes "  ${changes}")
+    message(WARNING "The source tarball holds commit ${commit} as it was committed; these "
+        "changes to tracked files are not in it:\n${changes}")
+endif()
+
+# GNU gzip rather than git's own compression: git 2.38 and later compress
+# with the zlib it is linked with, earlier ones ran gzip, so that the bytes
+# would follow git's version and build; gzip -n's do not, and it writes no
+# name or time into the header.
+find_program(gzip_program gzip NO_CACHE)
+if(NOT gzip_program)
+    message(FATAL_ERROR "The source tarball is compressed with gzip, which is not installed")
+endif()
+# tar.umask 022: members 0644 or 0755 (git's default is 002); no line-end
+# or other conversion of a packager's settings.
+execute_process(
+    COMMAND "${git_program}" -c tar.umask=0022 -c core.autocrlf=false -c core.eol=lf
+        -c core.attributesFile=/dev/null
+        archive --format=tar "--prefix=${PREFIX}/" "${commit}"
+    COMMAND "${gzip_program}" -9n
+    WORKING_DIRECTORY "${SOURCE_DIR}"
+    OUTPUT_FILE "${OUTPUT}.part"
+    RESULTS_VARIABLE results ERROR_VARIABLE error)
+if(NOT results STREQUAL "0;0")
+    file(REMOVE "${OUTPUT}.part")
+    message(FATAL_ERROR "git archive | gzip failed (${results}) in ${SOURCE_DIR}:\n${error}")
+endif()
+
+# Every blob and folder of the commit, with the mode and size git records.
+git(tree ls-tree -r -t -l "${commit}")
+string(REPLACE "\n" ";" lines "${tree}")
+set(expected "${PREFIX} type=dir mode=755 uid=0 gid=0")
+foreach(line IN LISTS lines)
+    if(line STREQUAL "")
+        continue()
+    endif()
+    if(NOT line MATCHES "^([0-7]+) ([a-z]+) [0-9a-f]+ +([0-9-]+)\t(.*)$")
+        message(FATAL_ERROR "Cannot read git ls-tree's line: ${line}")
+    endif()
+    set(mode "${CMAKE_MATCH_1}")
+    set(size "${CMAKE_MATCH_3}")
+    set(name "${PREFIX}/${CMAKE_MATCH_4}")
+    # As bsdtar spells it; a name it would escape is refused, not compared.
+    if(NOT name MATCHES "^[A-Za-z0-9._/+-]+$")
+        file(REMOVE "${OUTPUT}.part")
+        message(FATAL_ERROR "A file name the check of the source tarball cannot compare: ${name}")
+    endif()
+    if(mode STREQUAL "040000")
+        list(APPEND expected "${name} type=dir mode=755 uid=0 gid=0")
+    elseif(mode STREQUAL "100644")
+        list(APPEND expected "${name} type=file mode=644 size=${size} uid=0 gid=0")
+    elseif(mode STREQUAL "100755")
+        list(APPEND expected "${name} type=file mode=755 size=${size} uid=0 gid=0")
+    else()
+        file(REMOVE "${OUTPUT}.part")
+        message(FATAL_ERROR "The source tarball cannot hold ${name} (git mode ${mode})")
+    endif()
+endforeach()
+list(SORT expected)
+archive_members(actual "${OUTPUT}.part")
+check_members("${OUTPUT}" "${actual}" "${expected}" "${OUTPUT}.part")
+
+file(RENAME "${OUTPUT}.part" "${OUTPUT}")
+message(STATUS "Source tarball ${OUTPUT}, from commit ${commit}")
