@@ -66,6 +66,13 @@ if(ACTION STREQUAL "start")
         message("Skipped: ${reason}")
         return()
     endif()
+    # Wine cannot boot a prefix there (wineboot exits with 53).
+    if(WINEPREFIX MATCHES "[*?]")
+        set(reason "Wine cannot make its prefix in a folder whose path holds * or ?: ${WINEPREFIX}")
+        file(WRITE "${verdict}" "${reason}")
+        message("Skipped: ${reason}")
+        return()
+    endif()
     # Debian's wine64 alone has no loader for 32-bit programs.
     if(EXISTS /usr/lib/wine/wine64 AND NOT EXISTS /usr/lib/wine/wine)
         set(reason "Wine cannot run 32-bit programs (Debian: wine32:i386)")
