@@ -76,22 +76,14 @@ function(archive_members_parse output text installed)
     set(${output} "${members}" PARENT_SCOPE)
 endfunction()
 
-function(archive_members_run output)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE listed
-        ERROR_VARIABLE error)
-    if(NOT result EQUAL 0)
-        string(REPLACE ";" " " command "${ARGN}")
-        message(FATAL_ERROR "${command} failed (${result}):\n${error}")
-    endif()
-    set(${output} "${listed}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/Run.cmake")
 
 set(archive_members_keywords "!all,type,mode,size,uid,gid,!use-set")
 
 # archive_members(<output> <archive>): the members of a zip or a tarball.
 function(archive_members output archive)
     archive_members_bsdtar(bsdtar)
-    archive_members_run(listed "${bsdtar}" --create --file=- --format=mtree
+    run_for_output(listed "${bsdtar}" --create --file=- --format=mtree
         "--options=${archive_members_keywords}" "@${archive}")
     archive_members_parse(members "${listed}" OFF)
     set(${output} "${members}" PARENT_SCOPE)
@@ -120,7 +112,7 @@ endfunction()
 # everything below it, as a release archive holds them.
 function(installed_members output folder entry)
     archive_members_bsdtar(bsdtar)
-    archive_members_run(listed "${bsdtar}" --create --file=- --format=mtree
+    run_for_output(listed "${bsdtar}" --create --file=- --format=mtree
         "--options=${archive_members_keywords}" -C "${folder}" "${entry}")
     archive_members_parse(members "${listed}" ON)
     set(${output} "${members}" PARENT_SCOPE)

@@ -25,26 +25,7 @@
 set(lesson_text_width 78)
 set(lesson_texts_dir "${CMAKE_CURRENT_LIST_DIR}")
 
-# CMake splits lists at ";" and keeps "[...]" whole, so each line is handled
-# with those three characters stood in for by control characters.
-string(ASCII 1 lesson_semicolon)
-string(ASCII 2 lesson_open_bracket)
-string(ASCII 3 lesson_close_bracket)
-
-function(lesson_split_lines variable text)
-    string(REPLACE ";" "${lesson_semicolon}" text "${text}")
-    string(REPLACE "[" "${lesson_open_bracket}" text "${text}")
-    string(REPLACE "]" "${lesson_close_bracket}" text "${text}")
-    string(REPLACE "\n" ";" lines "${text}")
-    set(${variable} "${lines}" PARENT_SCOPE)
-endfunction()
-
-function(lesson_restore variable text)
-    string(REPLACE "${lesson_semicolon}" ";" text "${text}")
-    string(REPLACE "${lesson_open_bracket}" "[" text "${text}")
-    string(REPLACE "${lesson_close_bracket}" "]" text "${text}")
-    set(${variable} "${text}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/TextLines.cmake")
 
 # The part of README.md marked `name`; it must be marked exactly once.
 function(lesson_readme_part variable readme name)
@@ -85,7 +66,7 @@ endfunction()
 # backticks; links keep their text; emphasis and escapes go.
 function(lesson_plain_inline variable text)
     string(REGEX REPLACE
-        "${lesson_open_bracket}([^${lesson_close_bracket}]*)${lesson_close_bracket}\\([^)]*\\)"
+        "${text_held_open_bracket}([^${text_held_close_bracket}]*)${text_held_close_bracket}\\([^)]*\\)"
         "\\1" text "${text}")
     set(plain "")
     set(in_code OFF)
@@ -144,7 +125,7 @@ endfunction()
 
 # Markdown as plain text, for the parts of README.md that ship.
 function(lesson_plain_text variable markdown)
-    lesson_split_lines(lines "${markdown}")
+    text_lines(lines "${markdown}")
     set(text "")
     set(paragraph "")
     set(first "")
@@ -224,23 +205,23 @@ function(lesson_plain_text variable markdown)
     endif()
     lesson_flush_paragraph()
     string(REGEX REPLACE "\n+$" "\n" text "${text}")
-    lesson_restore(text "${text}")
+    text_restore(text "${text}")
     set(${variable} "${text}" PARENT_SCOPE)
 endfunction()
 
 # Stops the build where a text made for the packages still holds Markdown
 # or, with `width`, a line longer than that.
 function(lesson_check_plain name text width)
-    lesson_split_lines(lines "${text}")
+    text_lines(lines "${text}")
     set(number 0)
     foreach(line IN LISTS lines)
         math(EXPR number "${number} + 1")
-        lesson_restore(shown "${line}")
+        text_restore(shown "${line}")
         string(LENGTH "${line}" length)
         if(width AND length GREATER width)
             message(FATAL_ERROR "${name}, line ${number}, is longer than ${width} columns: ${shown}")
         endif()
-        if(line MATCHES "`|\\*\\*|${lesson_close_bracket}\\(|\\\\\\||<!--|^#|^\\|")
+        if(line MATCHES "`|\\*\\*|${text_held_close_bracket}\\(|\\\\\\||<!--|^#|^\\|")
             message(FATAL_ERROR "${name}, line ${number}, still holds Markdown: ${shown}")
         endif()
     endforeach()

@@ -24,14 +24,7 @@ set(ENV{TZ} UTC)
 
 include("${CMAKE_CURRENT_LIST_DIR}/ArchiveMembers.cmake")
 
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result ERROR_VARIABLE error
-        OUTPUT_VARIABLE output)
-    if(NOT result EQUAL 0)
-        string(REPLACE ";" " " command "${ARGN}")
-        message(FATAL_ERROR "${command} failed (${result}):\n${output}${error}")
-    endif()
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/Run.cmake")
 
 function(find_tool variable)
     find_program(${variable} NAMES ${ARGN} NO_CACHE)

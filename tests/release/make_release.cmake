@@ -50,14 +50,7 @@ set(not_applied "")
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${origin}" "${WORK}/tree/${FOLDER}" "${files}" "${home}")
 
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output
-        ERROR_VARIABLE output)
-    if(NOT result EQUAL 0)
-        string(REPLACE ";" " " command "${ARGN}")
-        message(FATAL_ERROR "${command} failed (${result}):\n${output}")
-    endif()
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/Run.cmake")
 
 # The release workflows, as the tests list them.
 file(STRINGS "${WORKFLOWS}" workflow_lines)
