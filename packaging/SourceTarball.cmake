@@ -16,6 +16,8 @@ foreach(required SOURCE_DIR OUTPUT PREFIX)
     endif()
 endforeach()
 set(ENV{LC_ALL} C.UTF-8)
+# gzip would take options from it (GZIP=--rsyncable changes the bytes).
+unset(ENV{GZIP})
 # Only this tree's own repository, and none of the packager's settings that
 # change what git archive writes.
 unset(ENV{GIT_DIR})
@@ -83,7 +85,7 @@ endif()
 
 # What the work tree holds and the commit does not, by tracked file.
 git(changes --no-optional-locks status --porcelain --untracked-files=no)
-string(STRIP "${changes}" changes)
+string(REGEX REPLACE "\n$" "" changes "${changes}")
 if(changes)
     string(REPLACE "\n" "\n  " changes "  ${changes}")
     message(WARNING "The source tarball holds commit ${commit} as it was committed; these "
@@ -117,16 +119,20 @@ endif()
 git(tree ls-tree -r -t -l "${commit}")
 string(REPLACE "\n" ";" lines "${tree}")
 set(expected "${PREFIX} type=dir mode=755 uid=0 gid=0")
+set(blob_names "")
+set(blob_ids "")
 foreach(line IN LISTS lines)
     if(line STREQUAL "")
         continue()
     endif()
-    if(NOT line MATCHES "^([0-7]+) ([a-z]+) [0-9a-f]+ +([0-9-]+)\t(.*)$")
+    if(NOT line MATCHES "^([0-7]+) ([a-z]+) ([0-9a-f]+) +([0-9-]+)\t(.*)$")
         message(FATAL_ERROR "Cannot read git ls-tree's line: ${line}")
     endif()
     set(mode "${CMAKE_MATCH_1}")
-    set(size "${CMAKE_MATCH_3}")
-    set(name "${PREFIX}/${CMAKE_MATCH_4}")
+    set(id "${CMAKE_MATCH_3}")
+    set(size "${CMAKE_MATCH_4}")
+    set(path "${CMAKE_MATCH_5}")
+    set(name "${PREFIX}/${path}")
     # As bsdtar spells it; a name it would escape is refused, not compared.
     if(NOT name MATCHES "^[A-Za-z0-9._/+-]+$")
         file(REMOVE "${OUTPUT}.part")
@@ -134,10 +140,11 @@ foreach(line IN LISTS lines)
     endif()
     if(mode STREQUAL "040000")
         list(APPEND expected "${name} type=dir mode=755 uid=0 gid=0")
-    elseif(mode STREQUAL "100644")
-        list(APPEND expected "${name} type=file mode=644 size=${size} uid=0 gid=0")
-    elseif(mode STREQUAL "100755")
-        list(APPEND expected "${name} type=file mode=755 size=${size} uid=0 gid=0")
+    elseif(mode STREQUAL "100644" OR mode STREQUAL "100755")
+        string(SUBSTRING "${mode}" 3 3 permissions)
+        list(APPEND expected "${name} type=file mode=${permissions} size=${size} uid=0 gid=0")
+        string(APPEND blob_names "${path}\n")
+        string(APPEND blob_ids "${id}\n")
     else()
         file(REMOVE "${OUTPUT}.part")
         message(FATAL_ERROR "The source tarball cannot hold ${name} (git mode ${mode})")
@@ -146,6 +153,31 @@ endforeach()
 list(SORT expected)
 archive_members(actual "${OUTPUT}.part")
 check_members("${OUTPUT}" "${actual}" "${expected}" "${OUTPUT}.part")
+
+# And each file's bytes: a filter or a line-end conversion of a repository's
+# own attributes (.git/info/attributes) keeps a file's name and mode, and
+# may keep its size. Each file unpacked must hash to the commit's blob.
+set(unpacked "${OUTPUT}.check")
+file(REMOVE_RECURSE "${unpacked}")
+file(MAKE_DIRECTORY "${unpacked}")
+find_program(tar_program tar NO_CACHE)
+execute_process(COMMAND "${tar_program}" -xzf "${OUTPUT}.part" WORKING_DIRECTORY "${unpacked}"
+    RESULT_VARIABLE result ERROR_VARIABLE error)
+# Whole paths: git reads a relative one from the top of a repository that
+# holds the folder, not from the folder.
+string(REGEX REPLACE "([^\n]+)" "${unpacked}/${PREFIX}/\\1" blob_paths "${blob_names}")
+file(WRITE "${unpacked}.names" "${blob_paths}")
+if(result EQUAL 0)
+    execute_process(COMMAND "${git_program}" hash-object --no-filters --stdin-paths
+        INPUT_FILE "${unpacked}.names"
+        RESULT_VARIABLE result OUTPUT_VARIABLE hashed ERROR_VARIABLE error)
+endif()
+file(REMOVE_RECURSE "${unpacked}" "${unpacked}.names")
+if(NOT result EQUAL 0 OR NOT hashed STREQUAL blob_ids)
+    file(REMOVE "${OUTPUT}.part")
+    message(FATAL_ERROR "${OUTPUT} does not hold the bytes of commit ${commit}: a file of it "
+        "differs from the commit's (a filter or line-end setting of this repository?) ${error}")
+endif()
 
 file(RENAME "${OUTPUT}.part" "${OUTPUT}")
 message(STATUS "Source tarball ${OUTPUT}, from commit ${commit}")
