@@ -6,13 +6,15 @@
 # prefix, or absolute) with the folders below it that the install filled,
 # which belong to this package alone, where they are left empty. Folders
 # shared with other packages (bin, share/man/man1) stay. It says what it
-# removed, and fails where a file cannot be removed; a file that is gone
-# already is no failure, and files of someone else's in the package's
+# removed, and fails where a file cannot be removed, or where none of the
+# files is there (DESTDIR not set as for the install, say); a file that is
+# gone already is no failure, and files of someone else's in the package's
 # folders stay, with their folders.
 #
 # CMake writes the manifest but has no command that reads it back. Paths are
 # taken as they are: no pattern is made of them, since a prefix may hold
-# any character ([, *, ? and ; among them).
+# [, * or ?. (A ; it cannot hold: CMake itself splits the manifest's lines
+# there.)
 cmake_minimum_required(VERSION 3.25)
 
 foreach(required MANIFEST OWNED_FOLDER)
@@ -48,6 +50,7 @@ endfunction()
 
 set(destdir "$ENV{DESTDIR}")
 set(not_removed "")
+set(found_any OFF)
 set(owned_folders "")
 foreach(held IN LISTS installed)
     text_restore(file "${held}")
@@ -56,6 +59,7 @@ foreach(held IN LISTS installed)
     endif()
     set(path "${destdir}${file}")
     if(IS_SYMLINK "${path}" OR EXISTS "${path}")
+        set(found_any ON)
         file(REMOVE "${path}")
         if(IS_SYMLINK "${path}" OR EXISTS "${path}")
             string(APPEND not_removed "\n  ${path}")
@@ -112,4 +116,13 @@ endforeach()
 
 if(not_removed)
     message(FATAL_ERROR "Could not remove:${not_removed}")
+endif()
+if(NOT found_any AND NOT installed STREQUAL "")
+    if(destdir STREQUAL "")
+        set(below "DESTDIR is not set")
+    else()
+        set(below "DESTDIR is ${destdir}")
+    endif()
+    message(FATAL_ERROR "None of the files that ${MANIFEST} lists is there, so nothing was "
+        "removed (${below}): set DESTDIR as it was set for the install")
 endif()

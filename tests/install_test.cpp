@@ -230,6 +230,24 @@ TEST_P(UninstallTest, FailsWhereAFileCannotBeRemoved)
     EXPECT_EQ(below(root_, false), std::set<std::string>{"bin/logical-operators/inside"});
 }
 
+// Uninstalled with DESTDIR other than the install's (here forgotten, or
+// set where there was none), it finds none of the files: that is no success.
+TEST_P(UninstallTest, FailsAndRemovesNothingWhereItFindsNoneOfTheFiles)
+{
+    ASSERT_NO_FATAL_FAILURE(install(prefix_, destdir_));
+    const fs::path elsewhere = destdir_.empty() ? scratch_.path() / "elsewhere" : fs::path();
+
+    const blackbox::Outcome astray = uninstall(elsewhere);
+    EXPECT_FALSE(succeeded(astray)) << astray;
+    EXPECT_NE((astray.output + astray.error).find("None of the files"), std::string::npos)
+        << astray;
+    EXPECT_EQ(below(root_, false), installed_files);
+
+    const blackbox::Outcome outcome = uninstall(destdir_);
+    EXPECT_TRUE(succeeded(outcome)) << outcome;
+    EXPECT_EQ(below(root_, false), std::set<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, UninstallTest,
                          testing::Values(InstallPlace{"Prefix", false, "prefix"},
                                          InstallPlace{"Destdir", true, "prefix"},
