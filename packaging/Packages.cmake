@@ -10,7 +10,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "A console program for someone learning C or C++. It evaluates four"
     "conditions on two integer variables, a and b, in two phases, and writes"
-    "one fixed line for each outcome: four lines in all."
+    "a fixed line for each outcome that has one."
     ""
     "Read beside its source, the lines show that an integer is true when it is"
     "not zero, and that && and || look at their right operand only when the"
