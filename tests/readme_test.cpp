@@ -3,6 +3,7 @@
 // with what they write. Each is made as the README says: the edits applied
 // to a copy of the sources, built with the README's own command, and run.
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -197,12 +198,15 @@ LessonCommands readme_commands()
     const std::vector<CodeBlock> blocks = code_blocks(marked_part("build-posix", problem));
     EXPECT_EQ(problem, "");
     EXPECT_FALSE(blocks.empty()) << "README.md's part build-posix gives no command";
-    if (blocks.empty() || blocks.front().lines.size() != 2) {
-        ADD_FAILURE() << "README.md's first block for Linux must hold two commands: "
-                         "the one that builds the lesson and the one that runs it";
+    const auto build = std::find_if(blocks.begin(), blocks.end(), [](const CodeBlock &block) {
+        return !block.lines.empty() && block.lines.front().rfind("c++ ", 0) == 0;
+    });
+    if (build == blocks.end() || build->lines.size() != 2) {
+        ADD_FAILURE() << "README.md's block for Linux that begins with c++ must hold two "
+                         "commands: the one that builds the lesson and the one that runs it";
         return {};
     }
-    return {blackbox::command_words(blocks.front().lines[0]), blocks.front().lines[1]};
+    return {blackbox::command_words(build->lines[0]), build->lines[1]};
 }
 
 class ReadmeOutputTest : public testing::TestWithParam<ShownOutput> {};
