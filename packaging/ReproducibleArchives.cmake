@@ -204,4 +204,20 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     endif()
     file(RENAME "${package}.part" "${package}")
     file(REMOVE "${made}")
+    # Staged apart (see Packages.cmake), the package is put in the build
+    # folder here, whole or not at all: CPack's own copy, which comes next,
+    # leaves a file as far as it got where the disk is full, but copies
+    # nothing over the same bytes.
+    get_filename_component(staged_folder "${package}" DIRECTORY)
+    if(CPACK_OUTPUT_FILE_PREFIX AND NOT CPACK_OUTPUT_FILE_PREFIX STREQUAL staged_folder)
+        set(placed "${CPACK_OUTPUT_FILE_PREFIX}/${name}")
+        file(COPY_FILE "${package}" "${placed}.part" RESULT copied)
+        if(copied EQUAL 0)
+            file(RENAME "${placed}.part" "${placed}" RESULT copied)
+        endif()
+        if(NOT copied EQUAL 0)
+            file(REMOVE "${placed}.part" "${placed}" "${package}")
+            message(FATAL_ERROR "Could not put ${name} in ${CPACK_OUTPUT_FILE_PREFIX}: ${copied}")
+        endif()
+    endif()
 endforeach()
