@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "child_process.hpp"
+#include "elf_header.hpp"
 #include "program_under_test.hpp"
 #include "scratch_folder.hpp"
 #include "tools.hpp"
@@ -402,6 +403,8 @@ struct DebianPackage {
     std::string label;                 // its file's, in the workflow's list
     std::string architecture;          // as its control file names it; "" for the machine's own
     std::vector<std::string> emulator; // what runs its program here, if it does not run by itself
+    // What its program must be; for the native one, what the build's own is.
+    std::optional<blackbox::ElfHeader> elf_header;
 
     friend void PrintTo(const DebianPackage &row, std::ostream *stream) { *stream << row.name; }
 };
@@ -434,17 +437,19 @@ class DebianPackageTest : public testing::WithParamInterface<DebianPackage>,
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DebianPackageTest,
-    testing::Values(DebianPackage{"Native", "package", "DebianPackage", "", {}},
+    testing::Values(DebianPackage{"Native", "package", "DebianPackage", "", {}, std::nullopt},
                     DebianPackage{"Arm64",
                                   "package-arm64",
                                   "Arm64DebianPackage",
                                   "arm64",
-                                  {LOGICAL_OPERATORS_ARM64_EMULATOR}},
+                                  {LOGICAL_OPERATORS_ARM64_EMULATOR},
+                                  blackbox::ElfHeader{LOGICAL_OPERATORS_ARM64_ELF_HEADER}},
                     DebianPackage{"Armhf",
                                   "package-armhf",
                                   "ArmhfDebianPackage",
                                   "armhf",
-                                  {LOGICAL_OPERATORS_ARMHF_EMULATOR}}),
+                                  {LOGICAL_OPERATORS_ARMHF_EMULATOR},
+                                  blackbox::ElfHeader{LOGICAL_OPERATORS_ARMHF_ELF_HEADER}}),
     CaseName());
 
 TEST_P(DebianPackageTest, PassesLintianWithNoErrorOrWarning)
@@ -547,6 +552,22 @@ TEST_P(DebianPackageTest, InstallsTheProgramItsManualPageItsCopyrightAndTheLesso
     ASSERT_TRUE(succeeded(changelog)) << changelog;
     EXPECT_EQ(changelog.output.rfind("logical-operators (" + version + ") ", 0), 0U)
         << changelog.output;
+}
+
+// As the system that loads it reads it. Under qemu-user a program for
+// another ABI (armel's soft floats) may run, where the emulator finds that
+// ABI's loader, and still not start on the system that the package is for.
+TEST_P(DebianPackageTest, ItsProgramIsBuiltForTheMachineAndTheAbiOfItsArchitecture)
+{
+    REQUIRE_TOOL(readelf, "readelf");
+    ScratchFolder root;
+    ASSERT_NO_FATAL_FAILURE(install_into(root));
+    const blackbox::ElfHeader expected =
+        GetParam().elf_header ? *GetParam().elf_header
+                              : blackbox::read_elf_header(readelf, LOGICAL_OPERATORS_PROGRAM);
+    ASSERT_FALSE(expected.machine.empty()) << LOGICAL_OPERATORS_PROGRAM;
+    blackbox::expect_elf_header(readelf, (root.path() / "usr/bin/logical-operators").string(),
+                                expected);
 }
 
 TEST_P(DebianPackageTest, ItsInstalledProgramWritesTheFourLines)
