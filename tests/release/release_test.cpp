@@ -1,6 +1,7 @@
-// The release files as their users meet them: a Debian package that lintian
-// accepts and that installs the program, its manual page, its copyright and
-// the lesson's source; a source tarball of exactly the committed files, with
+// The release files as their users meet them: Debian packages, for this
+// machine and cross-built for arm64 and armhf, that lintian accepts and that
+// install the program, its manual page, its copyright and the lesson's
+// source; a source tarball of exactly the committed files, with
 // the modes git records, that passes its own tests; a Windows zip whose
 // program runs and names its version, with the lesson's source and Windows
 // text files beside it; and all of them the same, byte for byte, whoever,
