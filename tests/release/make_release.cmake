@@ -17,11 +17,12 @@
 # through setpriv, without supplementary groups).
 #
 # WORKFLOWS lists the release workflows, one a line: the workflow, its folder,
-# why it cannot run here (or "-"), the tools it needs and the files it makes,
-# separated by tabs; tools and files by commas, each file as label=name with
-# * for the rest of a name. Each workflow that can run here runs, in the
-# order listed, and the files it made are copied to WORK/files/<its folder>;
-# the tests skip those of the others, saying why, as this script does.
+# why it cannot run here (or "-"), the tools it needs, the Debian packages it
+# needs and the files it makes, separated by tabs; tools, packages and files
+# by commas, each file as label=name with * for the rest of a name. Each
+# workflow that can run here runs, in the order listed, and the files it made
+# are copied to WORK/files/<its folder>; the tests skip those of the others,
+# saying why, as this script does.
 #
 # With REPROTEST, reprotest makes the files instead, from a copy of the clone,
 # varying what another machine varies, against the files of an earlier make
@@ -152,12 +153,17 @@ foreach(line IN LISTS workflow_lines)
     list(GET fields 1 folder)
     list(GET fields 2 reason)
     list(GET fields 3 tools)
-    list(GET fields 4 made)
+    list(GET fields 4 packages)
+    list(GET fields 5 made)
     if(NOT reason STREQUAL "-")
         message(STATUS "Not made: ${workflow}, as ${reason}")
         continue()
     endif()
     string(REPLACE "," ";" tools "${tools}")
+    string(REPLACE "," ";" packages "${packages}")
+    if(packages)
+        list(APPEND tools dpkg-query)
+    endif()
     set(missing "")
     foreach(tool IN LISTS tools)
         find_program(tool_path "${tool}" NO_CACHE)
@@ -166,6 +172,15 @@ foreach(line IN LISTS workflow_lines)
         endif()
         unset(tool_path)
     endforeach()
+    if(NOT missing)
+        foreach(package IN LISTS packages)
+            execute_process(COMMAND dpkg-query -W "-f=\${db:Status-Status}" "${package}"
+                OUTPUT_VARIABLE status ERROR_QUIET)
+            if(NOT status STREQUAL "installed")
+                list(APPEND missing "${package}")
+            endif()
+        endforeach()
+    endif()
     if(missing)
         message(STATUS "Not made: ${workflow}, which needs ${missing}")
         continue()

@@ -1,6 +1,7 @@
-// The release files as their users meet them: a Debian package that lintian
-// accepts and that installs the program, its manual page, its copyright and
-// the lesson's source; a source tarball of exactly the committed files, with
+// The release files as their users meet them: Debian packages, for this
+// machine and cross-built for arm64 and armhf, that lintian accepts and that
+// install the program, its manual page, its copyright and the lesson's
+// source; a source tarball of exactly the committed files, with
 // the modes git records, that passes its own tests; a Windows zip whose
 // program runs and names its version, with the lesson's source and Windows
 // text files beside it; and all of them the same, byte for byte, whoever,
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "child_process.hpp"
+#include "elf_header.hpp"
 #include "program_under_test.hpp"
 #include "scratch_folder.hpp"
 #include "tools.hpp"
@@ -128,6 +130,7 @@ struct Workflow {
     fs::path folder;         // where it leaves its files
     std::string unavailable; // why it cannot run here, as configure found
     std::vector<std::string> tools;
+    std::vector<std::string> packages; // Debian's, that bring no tool
     std::vector<ReleaseFile> files;
 };
 
@@ -138,14 +141,17 @@ const std::vector<Workflow> &workflows()
         std::vector<Workflow> read;
         for (const std::string &line : lines_of(read_bytes(LOGICAL_OPERATORS_RELEASE_WORKFLOWS))) {
             const std::vector<std::string> fields = split(line, '\t');
-            if (fields.size() != 5) {
+            if (fields.size() != 6) {
                 continue;
             }
-            Workflow workflow{fields[0], fields[1], fields[2] == "-" ? "" : fields[2], {}, {}};
+            Workflow workflow{fields[0], fields[1], fields[2] == "-" ? "" : fields[2], {}, {}, {}};
             if (!fields[3].empty()) {
                 workflow.tools = split(fields[3], ',');
             }
-            for (const std::string &file : split(fields[4], ',')) {
+            if (!fields[4].empty()) {
+                workflow.packages = split(fields[4], ',');
+            }
+            for (const std::string &file : split(fields[5], ',')) {
                 const auto equals = file.find('=');
                 workflow.files.push_back({file.substr(0, equals), file.substr(equals + 1)});
             }
@@ -158,7 +164,7 @@ const std::vector<Workflow> &workflows()
 
 const Workflow &workflow_named(const std::string &name)
 {
-    static const Workflow none{"", "", "no release workflow of that name is listed", {}, {}};
+    static const Workflow none{"", "", "no release workflow of that name is listed", {}, {}, {}};
     const auto found =
         std::find_if(workflows().begin(), workflows().end(),
                      [&name](const Workflow &workflow) { return workflow.name == name; });
@@ -174,6 +180,27 @@ const ReleaseFile &file_labelled(const Workflow &workflow, const std::string &la
     return found == workflow.files.end() ? none : *found;
 }
 
+// Why the Debian package `package` (libc6:arm64, say) is missing here, or
+// nothing where dpkg has it installed, as make_release.cmake asks.
+std::string package_missing(const std::string &package)
+{
+    const blackbox::Tool &dpkg_query = blackbox::tool("dpkg-query");
+    if (!dpkg_query) {
+        return dpkg_query.missing;
+    }
+    const blackbox::Outcome status =
+        run_tool({dpkg_query.path, "-W", "-f=${db:Status-Status}", package});
+    if (succeeded(status) && status.output == "installed") {
+        return "";
+    }
+    std::string why = package + " is not installed (Debian: " + package;
+    const auto colon = package.find(':');
+    if (colon != std::string::npos) {
+        why += ", after dpkg --add-architecture " + package.substr(colon + 1);
+    }
+    return why + ")";
+}
+
 // Why `workflow` cannot make its files here, or nothing where it can. Every
 // make commits the sources with git first.
 std::string unavailable(const Workflow &workflow)
@@ -186,6 +213,11 @@ std::string unavailable(const Workflow &workflow)
     for (const std::string &name : needed) {
         if (const blackbox::Tool &tool = blackbox::tool(name); !tool) {
             return tool.missing;
+        }
+    }
+    for (const std::string &package : workflow.packages) {
+        if (std::string why = package_missing(package); !why.empty()) {
+            return why;
         }
     }
     return "";
@@ -363,11 +395,27 @@ class ReleaseFileTest : public testing::Test {
     const fs::path file_;
 };
 
-class DebianPackageTest : public ReleaseFileTest {
+// The Debian packages: one for the architecture of the machine that makes
+// it, and one for each ARM architecture, cross-built, whose program runs here
+// under the emulator that its toolchain file names. Each is examined alike.
+struct DebianPackage {
+    std::string name;
+    std::string workflow;
+    std::string label;                 // its file's, in the workflow's list
+    std::string architecture;          // as its control file names it; "" for the machine's own
+    std::vector<std::string> emulator; // what runs its program here, if it does not run by itself
+    // What its program must be; for the native one, what the build's own is.
+    std::optional<blackbox::ElfHeader> elf_header;
+
+    friend void PrintTo(const DebianPackage &row, std::ostream *stream) { *stream << row.name; }
+};
+
+class DebianPackageTest : public testing::WithParamInterface<DebianPackage>,
+                          public ReleaseFileTest {
   protected:
     DebianPackageTest()
-        : ReleaseFileTest(unavailable(workflow_named("package")),
-                          first_made(workflow_named("package"), "DebianPackage"))
+        : ReleaseFileTest(unavailable(workflow_named(GetParam().workflow)),
+                          first_made(workflow_named(GetParam().workflow), GetParam().label))
     {
     }
 
@@ -388,7 +436,24 @@ class DebianPackageTest : public ReleaseFileTest {
     }
 };
 
-TEST_F(DebianPackageTest, PassesLintianWithNoErrorOrWarning)
+INSTANTIATE_TEST_SUITE_P(
+    Table, DebianPackageTest,
+    testing::Values(DebianPackage{"Native", "package", "DebianPackage", "", {}, std::nullopt},
+                    DebianPackage{"Arm64",
+                                  "package-arm64",
+                                  "Arm64DebianPackage",
+                                  "arm64",
+                                  {LOGICAL_OPERATORS_ARM64_EMULATOR},
+                                  blackbox::ElfHeader{LOGICAL_OPERATORS_ARM64_ELF_HEADER}},
+                    DebianPackage{"Armhf",
+                                  "package-armhf",
+                                  "ArmhfDebianPackage",
+                                  "armhf",
+                                  {LOGICAL_OPERATORS_ARMHF_EMULATOR},
+                                  blackbox::ElfHeader{LOGICAL_OPERATORS_ARMHF_ELF_HEADER}}),
+    CaseName());
+
+TEST_P(DebianPackageTest, PassesLintianWithNoErrorOrWarning)
 {
     REQUIRE_TOOL(lintian, "lintian");
     const blackbox::Outcome outcome =
@@ -399,21 +464,33 @@ TEST_F(DebianPackageTest, PassesLintianWithNoErrorOrWarning)
     }
 }
 
-TEST_F(DebianPackageTest, NamesItselfAndWhatItNeeds)
+TEST_P(DebianPackageTest, NamesItselfAndWhatItNeeds)
 {
+    std::string architecture = GetParam().architecture;
+    if (architecture.empty()) {
+        REQUIRE_TOOL(dpkg, "dpkg");
+        const blackbox::Outcome own = run_tool({dpkg.path, "--print-architecture"});
+        ASSERT_TRUE(succeeded(own)) << own;
+        architecture = own.output.substr(0, own.output.find('\n'));
+    }
+    EXPECT_EQ(field("Architecture"), architecture + "\n");
     EXPECT_EQ(field("Package"), "logical-operators\n");
     EXPECT_EQ(field("Version"), version + "\n");
     EXPECT_EQ(field("Maintainer"), maintainer + "\n");
     EXPECT_EQ(field("Section"), "education\n");
     EXPECT_EQ(field("Priority"), "optional\n");
-    // Computed by dpkg-shlibdeps from what the program links.
-    EXPECT_TRUE(contains(field("Depends"), "libc6 (>= ")) << field("Depends");
+    // Computed by dpkg-shlibdeps from what the program links: the packages
+    // of the package's own architecture, not the cross compiler's copies.
+    const std::string depends = field("Depends");
+    EXPECT_TRUE(contains(depends, "libc6 (>= ")) << depends;
+    EXPECT_TRUE(contains(depends, "libstdc++6 (>= ")) << depends;
+    EXPECT_FALSE(contains(depends, "-cross")) << depends;
     const std::vector<std::string> described = lines_of(field("Description"));
     ASSERT_GE(described.size(), 2U);
     EXPECT_EQ(described[0], description);
 }
 
-TEST_F(DebianPackageTest, InstallsTheProgramItsManualPageItsCopyrightAndTheLessonsSource)
+TEST_P(DebianPackageTest, InstallsTheProgramItsManualPageItsCopyrightAndTheLessonsSource)
 {
     ScratchFolder root;
     ASSERT_NO_FATAL_FAILURE(install_into(root));
@@ -431,15 +508,15 @@ TEST_F(DebianPackageTest, InstallsTheProgramItsManualPageItsCopyrightAndTheLesso
         "usr/share/man/man1/logical-operators.1.gz",
     };
     EXPECT_EQ(files_below(root.path()), expected_files);
-    EXPECT_EQ(read_bytes(root.path() / "usr/share/doc/logical-operators/examples/main.cpp"),
-              read_bytes(source_dir / "main.cpp"));
-
-    blackbox::Launch program;
-    program.command = {(root.path() / "usr/bin/logical-operators").string()};
-    const blackbox::Outcome ran = blackbox::run(program);
-    EXPECT_TRUE(succeeded(ran)) << ran;
-    EXPECT_EQ(ran.output, expected_output()) << ran;
-    EXPECT_EQ(ran.error, "") << ran;
+    const std::string examples = "usr/share/doc/logical-operators/examples/";
+    for (const std::string &file : expected_files) {
+        if (file.rfind(examples, 0) == 0 && !name_matches(file, "*.txt")) {
+            const std::string source = file.substr(examples.size());
+            const std::string expected = read_bytes(source_dir / source);
+            EXPECT_FALSE(expected.empty()) << source;
+            EXPECT_EQ(read_bytes(root.path() / file), expected) << source;
+        }
+    }
 
     const blackbox::Tool &gzip = blackbox::tool("gzip");
     const blackbox::Outcome page = run_tool(
@@ -476,6 +553,39 @@ TEST_F(DebianPackageTest, InstallsTheProgramItsManualPageItsCopyrightAndTheLesso
     ASSERT_TRUE(succeeded(changelog)) << changelog;
     EXPECT_EQ(changelog.output.rfind("logical-operators (" + version + ") ", 0), 0U)
         << changelog.output;
+}
+
+// As the system that loads it reads it. Under qemu-user a program for
+// another ABI (armel's soft floats) may run, where the emulator finds that
+// ABI's loader, and still not start on the system that the package is for.
+TEST_P(DebianPackageTest, ItsProgramIsBuiltForTheMachineAndTheAbiOfItsArchitecture)
+{
+    REQUIRE_TOOL(readelf, "readelf");
+    ScratchFolder root;
+    ASSERT_NO_FATAL_FAILURE(install_into(root));
+    const blackbox::ElfHeader expected =
+        GetParam().elf_header ? *GetParam().elf_header
+                              : blackbox::read_elf_header(readelf, LOGICAL_OPERATORS_PROGRAM);
+    ASSERT_FALSE(expected.machine.empty()) << LOGICAL_OPERATORS_PROGRAM;
+    blackbox::expect_elf_header(readelf, (root.path() / "usr/bin/logical-operators").string(),
+                                expected);
+}
+
+TEST_P(DebianPackageTest, ItsInstalledProgramWritesTheFourLines)
+{
+    ScratchFolder root;
+    ASSERT_NO_FATAL_FAILURE(install_into(root));
+    blackbox::Launch program;
+    program.command = GetParam().emulator;
+    if (!program.command.empty()) {
+        REQUIRE_TOOL(emulator, program.command.front());
+        program.command.front() = emulator.path;
+    }
+    program.command.push_back((root.path() / "usr/bin/logical-operators").string());
+    const blackbox::Outcome ran = blackbox::run(program);
+    EXPECT_TRUE(succeeded(ran)) << ran;
+    EXPECT_EQ(ran.output, expected_output()) << ran;
+    EXPECT_EQ(ran.error, "") << ran;
 }
 
 class SourceTarballTest : public ReleaseFileTest {
@@ -986,7 +1096,7 @@ std::map<std::string, std::string> hardening_of(const blackbox::Tool &hardening_
 // How the program's own sources were compiled, from a build's
 // compile_commands.json: the level of _FORTIFY_SOURCE that the compiler was
 // left with (0 for none), whether it optimised, which fortification needs,
-// and its -f options.
+// and its -f and -m options.
 struct CompiledSource {
     std::string object;
     int fortify_level;
@@ -1014,7 +1124,7 @@ std::vector<CompiledSource> program_sources_compiled_in(const fs::path &build)
                 source.fortify_level = std::stoi(argument.substr(define.size()));
             } else if (argument.rfind("-O", 0) == 0) {
                 source.optimised = argument != "-O0";
-            } else if (argument.rfind("-f", 0) == 0) {
+            } else if (argument.rfind("-f", 0) == 0 || argument.rfind("-m", 0) == 0) {
                 source.options.insert(argument);
             } else if (previous == "-o") {
                 source.object = argument;
@@ -1029,33 +1139,44 @@ std::vector<CompiledSource> program_sources_compiled_in(const fs::path &build)
     return compiled;
 }
 
-TEST_F(DebianPackageTest, ItsProgramIsHardenedAsDebianBuildsPackages)
+TEST_P(DebianPackageTest, ItsProgramIsHardenedAsDebianBuildsPackages)
 {
     REQUIRE_TOOL(hardening_check, "hardening-check");
     ScratchFolder root;
     ASSERT_NO_FATAL_FAILURE(install_into(root));
     const std::map<std::string, std::string> verdicts =
         hardening_of(hardening_check, root.path() / "usr/bin/logical-operators");
-    for (const char *property : {"Position Independent Executable", "Stack protected",
-                                 "Read-only relocations", "Immediate binding"}) {
+    for (const char *property :
+         {"Position Independent Executable", "Stack protected", "Fortify Source functions",
+          "Read-only relocations", "Immediate binding"}) {
         const auto verdict = verdicts.find(property);
         ASSERT_NE(verdict, verdicts.end()) << property;
-        EXPECT_EQ(verdict->second, "yes") << property;
+        // "yes (some protected functions found)", of fortification.
+        EXPECT_TRUE(verdict->second == "yes" || verdict->second.rfind("yes (", 0) == 0)
+            << property << ": " << verdict->second;
     }
 
-    for (const CompiledSource &source : program_sources_compiled_in(first_tree / "build/package")) {
+    // Each architecture's own protections, as the package names its
+    // architecture, whatever the machine that runs the tests.
+    const std::string architecture = field("Architecture");
+    const bool x86 = architecture == "amd64\n" || architecture == "i386\n";
+    const bool arm64 = architecture == "arm64\n";
+    const fs::path build = first_tree / workflow_named(GetParam().workflow).folder;
+    for (const CompiledSource &source : program_sources_compiled_in(build)) {
         EXPECT_GE(source.fortify_level, 2) << source.object;
         EXPECT_TRUE(source.optimised) << source.object;
         // hardening-check finds no stack clash probes where no frame is large
-        // enough to need them, so the options show these two.
+        // enough to need them, and knows control flow protection only as x86
+        // marks it, so the options show these.
         EXPECT_EQ(source.options.count("-fstack-clash-protection"), 1U) << source.object;
-#if defined(__x86_64__) || defined(__i386__)
-        EXPECT_EQ(source.options.count("-fcf-protection"), 1U) << source.object;
-#endif
+        EXPECT_EQ(source.options.count("-fcf-protection"), x86 ? 1U : 0U)
+            << source.object << " for " << architecture;
+        EXPECT_EQ(source.options.count("-mbranch-protection=standard"), arm64 ? 1U : 0U)
+            << source.object << " for " << architecture;
     }
 }
 
-TEST_F(DebianPackageTest, LintianFindsNoLazyBinding)
+TEST_P(DebianPackageTest, LintianFindsNoLazyBinding)
 {
     REQUIRE_TOOL(lintian, "lintian");
     const blackbox::Outcome outcome = run_tool({lintian.path, "--display-info", file_.string()});
