@@ -45,11 +45,24 @@ set(origin "${WORK}/origin")
 set(tree "${WORK}/tree/${FOLDER}/logical-operators")
 set(files "${WORK}/files")
 set(home "${WORK}/home")
+# The workflows' temporary folder (TMPDIR), which goes with WORK: a build
+# folder whose path CPack cannot stage in stages below it. Where WORK's own
+# path holds such a character, the temporary folder stays the caller's.
+set(temporary "${WORK}/tmp")
+if(WORK MATCHES "[[*?]")
+    set(temporary "$ENV{TMPDIR}")
+    if(temporary STREQUAL "")
+        set(temporary /tmp)
+    endif()
+endif()
 set(not_applied_file "${WORK}/not-applied.txt")
 set(not_applied "")
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${origin}" "${WORK}/tree/${FOLDER}" "${files}" "${home}")
+if(temporary STREQUAL "${WORK}/tmp")
+    file(MAKE_DIRECTORY "${temporary}")
+endif()
 
 include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/Run.cmake")
 
@@ -112,7 +125,7 @@ if(ALL_EXECUTABLE)
     run("${GIT}" -C "${tree}" config core.fileMode false)
 endif()
 
-set(environment "")
+set(environment "TMPDIR=${temporary}")
 if(TIME_ZONE)
     list(APPEND environment "TZ=${TIME_ZONE}")
 endif()
@@ -137,6 +150,9 @@ if(DEFINED RUN_AS)
             RESULT_VARIABLE reach_result)
         if(reach_result EQUAL 0)
             run(chown -R "${RUN_AS}:${RUN_AS}" "${WORK}/tree" "${home}")
+            if(temporary STREQUAL "${WORK}/tmp")
+                run(chown "${RUN_AS}:${RUN_AS}" "${temporary}")
+            endif()
             list(APPEND environment "HOME=${home}" "USER=nobody" "LOGNAME=nobody")
         else()
             set(as_user "")
@@ -261,7 +277,7 @@ if(reprotest_program)
 
     message(STATUS "reprotest, from ${tree}: ${commands}")
     execute_process(
-        COMMAND "${CMAKE_COMMAND}" -E env "LOGICAL_OPERATORS_RELEASE_FILES=${files}"
+        COMMAND "${CMAKE_COMMAND}" -E env "LOGICAL_OPERATORS_RELEASE_FILES=${files}" "TMPDIR=${temporary}"
             "${reprotest_program}" --verbosity 1 --store-dir "${WORK}/reprotest"
             --control-build "${WORK}/control" "--vary=${variations}"
             --vary=locales.locale=C.UTF-8 -c "${commands}" "${tree}" "${artifacts}"
