@@ -41,7 +41,7 @@ class CostTest : public ProgramTest {
         launch.terminal = blackbox::Terminal{};
         launch.environment = {{"TERM", "xterm"}};
         const blackbox::Outcome outcome = blackbox::run(launch);
-        EXPECT_TRUE(outcome.exited && outcome.exit_status == 0) << outcome;
+        EXPECT_TRUE(succeeded(outcome)) << outcome;
 
         std::ifstream file(log);
         std::stringstream report;

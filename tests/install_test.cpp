@@ -42,11 +42,6 @@ const std::set<std::string> installed_files = {
     "share/man/man1/logical-operators.1.gz",
 };
 
-bool succeeded(const blackbox::Outcome &outcome)
-{
-    return outcome.exited && outcome.exit_status == 0;
-}
-
 // What lies below `folder`, relative to it: its files, or its folders.
 std::set<std::string> below(const fs::path &folder, bool folders)
 {

@@ -23,7 +23,7 @@ TEST_F(LibcxxExecutableTest, RunsOnLibcxxAndNotOnLibstdcxx)
     blackbox::Launch launch;
     launch.command = {objdump.path, "-p", program_under_test().program};
     const blackbox::Outcome outcome = blackbox::run(launch);
-    ASSERT_TRUE(outcome.exited && outcome.exit_status == 0) << outcome;
+    ASSERT_TRUE(succeeded(outcome)) << outcome;
 
     // "  NEEDED               libc++.so.1": a shared library the program loads.
     std::set<std::string> needed;

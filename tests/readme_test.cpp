@@ -231,7 +231,7 @@ TEST_P(ReadmeOutputTest, IsWhatTheLessonWritesBuiltAsTheReadmeSays)
     std::ofstream(tree.path() / "main.cpp", std::ios::binary | std::ios::trunc) << source;
 
     const blackbox::Outcome built = blackbox::run_in(tree.path(), commands.build);
-    ASSERT_TRUE(built.exited && built.exit_status == 0) << built;
+    ASSERT_TRUE(succeeded(built)) << built;
 
     blackbox::Launch launch;
     launch.command = {(tree.path() / program).string()};

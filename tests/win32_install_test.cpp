@@ -25,6 +25,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using blackbox::files_below;
 
 struct WindowsBuild {
     fs::path folder;
@@ -44,22 +45,6 @@ const std::set<std::string> zip_files = {
     "platform/output_status.cpp",
     "platform/output_status.hpp",
 };
-
-bool succeeded(const blackbox::Outcome &outcome)
-{
-    return outcome.exited && outcome.exit_status == 0;
-}
-
-std::set<std::string> files_below(const fs::path &folder)
-{
-    std::set<std::string> files;
-    for (const auto &entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_directory()) {
-            files.insert(fs::relative(entry.path(), folder).generic_string());
-        }
-    }
-    return files;
-}
 
 blackbox::Outcome run_cmake(const std::vector<std::string> &arguments)
 {

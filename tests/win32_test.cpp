@@ -90,7 +90,7 @@ TEST_F(Win32ExecutableTest, IsA32BitConsoleProgramThatNeedsOnlySystemDlls)
     blackbox::Launch launch;
     launch.command = {objdump_.path, "-p", program_under_test().program};
     const blackbox::Outcome outcome = blackbox::run(launch);
-    ASSERT_TRUE(outcome.exited && outcome.exit_status == 0) << outcome;
+    ASSERT_TRUE(succeeded(outcome)) << outcome;
     const PeDescription pe = describe_pe(outcome.output);
 
     EXPECT_NE(pe.text.find("file format pei-i386"), std::string::npos) << pe.text;
@@ -129,7 +129,7 @@ TEST_F(Win32ExecutableTest, ChecksItsStackFramesForOverruns)
     launch.command = {objdump_.path, "--disassemble", "--no-show-raw-insn",
                       program_under_test().program};
     const blackbox::Outcome outcome = blackbox::run(launch);
-    ASSERT_TRUE(outcome.exited && outcome.exit_status == 0) << outcome.error;
+    ASSERT_TRUE(succeeded(outcome)) << outcome.error;
     std::istringstream lines(outcome.output);
     std::string line;
     bool calls_the_check = false;
@@ -160,7 +160,7 @@ class StackSmashingTest : public ProgramTest {
 TEST_F(StackSmashingTest, EndsTheProcessAtOnceWhenTheStackIsOverrun)
 {
     const blackbox::Outcome intact = run_probe({});
-    ASSERT_TRUE(intact.exited && intact.exit_status == 0) << intact;
+    ASSERT_TRUE(succeeded(intact)) << intact;
     EXPECT_EQ(intact.output, "returned\r\n") << intact;
 
     // Eight bytes past the buffer: over the guard, but short of what an

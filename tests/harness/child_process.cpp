@@ -544,6 +544,11 @@ std::string printable(const std::string &bytes)
 
 } // namespace
 
+bool succeeded(const Outcome &outcome)
+{
+    return outcome.exited && outcome.exit_status == 0;
+}
+
 std::ostream &operator<<(std::ostream &stream, const Outcome &outcome)
 {
     if (outcome.timed_out) {

@@ -80,6 +80,9 @@ struct Outcome {
 
 Outcome run(const Launch &launch);
 
+// Whether the child exited by itself with status 0.
+bool succeeded(const Outcome &outcome);
+
 // For failure messages: how the child ended and what it wrote.
 std::ostream &operator<<(std::ostream &stream, const Outcome &outcome);
 

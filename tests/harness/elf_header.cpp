@@ -20,7 +20,7 @@ Reading read(const Tool &readelf, const std::string &program)
     Launch launch;
     launch.command = {readelf.path, "--file-header", "--program-headers", "--wide", program};
     const Outcome outcome = run(launch);
-    EXPECT_TRUE(outcome.exited && outcome.exit_status == 0) << outcome;
+    EXPECT_TRUE(succeeded(outcome)) << outcome;
 
     // "  Machine:                           AArch64": the header's fields, and
     // "      [Requesting program interpreter: /lib/ld-linux-aarch64.so.1]".

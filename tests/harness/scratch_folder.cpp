@@ -36,4 +36,15 @@ ScratchFolder::~ScratchFolder()
     std::filesystem::remove_all(path_, ignored);
 }
 
+std::set<std::string> files_below(const std::filesystem::path &folder)
+{
+    std::set<std::string> files;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_directory()) {
+            files.insert(std::filesystem::relative(entry.path(), folder).generic_string());
+        }
+    }
+    return files;
+}
+
 } // namespace blackbox

@@ -5,6 +5,7 @@
 // directory, which is TEST_TMPDIR or TMPDIR, or /tmp where neither is set.
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace blackbox {
@@ -28,6 +29,10 @@ class ScratchFolder {
   private:
     std::filesystem::path path_;
 };
+
+// Every file below `folder` that is not a folder, as paths relative to it
+// with / between their parts.
+std::set<std::string> files_below(const std::filesystem::path &folder);
 
 } // namespace blackbox
 

@@ -102,11 +102,7 @@ blackbox::Outcome run_tool(std::vector<std::string> command,
     return blackbox::run(launch);
 }
 
-bool succeeded(const blackbox::Outcome &outcome)
-{
-    return outcome.exited && outcome.exit_status == 0;
-}
-
+using blackbox::files_below;
 using blackbox::ScratchFolder;
 
 // Declares `variable`, the tool `name`, or skips the test, naming what is
@@ -337,18 +333,6 @@ std::string row_name(const std::string &text)
         word_start = false;
     }
     return name;
-}
-
-// Every file below `folder`, as paths relative to it.
-std::set<std::string> files_below(const fs::path &folder)
-{
-    std::set<std::string> files;
-    for (const auto &entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_directory()) {
-            files.insert(fs::relative(entry.path(), folder).generic_string());
-        }
-    }
-    return files;
 }
 
 void extract_archive(const fs::path &archive, const fs::path &into)
