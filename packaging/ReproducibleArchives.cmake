@@ -13,6 +13,17 @@
 # from an mtree manifest of what CPack installed. A member that differs from
 # the installed file, or an archive with none, fails the package step.
 
+# CPack copies each package to where the workflow promises it once this
+# script is done, even when it fails: so each is set aside before anything
+# here can fail, made apart, and put in CPack's place only once it has passed
+# its checks. Where any step fails there is then no package to copy, and none
+# left from an earlier make.
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+    get_filename_component(name "${package}" NAME)
+    file(REMOVE "${CPACK_OUTPUT_FILE_PREFIX}/${name}" "${package}.part")
+    file(RENAME "${package}" "${package}.cpack")
+endforeach()
+
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 if(NOT epoch MATCHES "^[0-9]+$")
     message(FATAL_ERROR "SOURCE_DATE_EPOCH must be a number of seconds: '${epoch}'")
@@ -81,6 +92,30 @@ function(check_debian_package package)
     check_members("${release_file}" "${actual}" "${expected}" "${package}")
 endfunction()
 
+# The architecture that CPackOptions.cmake named for the .deb, and what
+# dpkg-shlibdeps found that its program needs, in that architecture's own
+# packages: not none, which it leaves where it finds no library, and not the
+# cross compilers' copies (libgcc-s1-arm64-cross), which no system installs.
+function(check_debian_control package control)
+    get_filename_component(package "${package}" NAME)
+    string(REGEX REPLACE "\\.part$" "" package "${package}")
+    string(REGEX MATCH "\nArchitecture: ([^\n]*)\n" ignored "\n${control}")
+    if(NOT CMAKE_MATCH_1 STREQUAL CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+            OR CPACK_DEBIAN_PACKAGE_ARCHITECTURE STREQUAL "")
+        message(FATAL_ERROR "${package} says it is for '${CMAKE_MATCH_1}', not "
+            "'${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}'")
+    endif()
+    string(REGEX MATCH "\nDepends: ([^\n]*)\n" ignored "\n${control}")
+    set(depends "${CMAKE_MATCH_1}")
+    if(depends STREQUAL "" OR depends MATCHES "-cross([ ,:]|$)")
+        message(FATAL_ERROR "${package} depends on '${depends}': dpkg-shlibdeps found "
+            "none of the program's ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE} libraries (Debian: "
+            "libc6:${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}, "
+            "libstdc++6:${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}), or found a cross compiler's "
+            "copies of them")
+    endif()
+endfunction()
+
 function(remake_debian_package package made)
     find_tool(dpkg_deb dpkg-deb)
     set(stage "${package}.stage")
@@ -115,6 +150,7 @@ function(remake_debian_package package made)
     if(new_control STREQUAL control AND NOT control MATCHES "\nInstalled-Size: ${kibibytes}\n")
         message(FATAL_ERROR "No Installed-Size in ${stage}/DEBIAN/control")
     endif()
+    check_debian_control("${package}" "${new_control}")
     file(WRITE "${stage}/DEBIAN/control" "${new_control}")
     # In the order of the files' names, not of the file system.
     file(WRITE "${stage}/DEBIAN/md5sums" "${md5sums}")
@@ -185,16 +221,9 @@ function(remake_zip package)
     check_members("${release_file}" "${actual}" "${expected}" "${package}")
 endfunction()
 
-# CPack copies each package to where the workflow promises it once this
-# script is done, even when it fails: so each is made apart and put in
-# CPack's place only once it has passed its check. Where any step fails
-# there is then no package to copy, and none left from an earlier make.
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
     get_filename_component(name "${package}" NAME)
-    file(REMOVE "${CPACK_OUTPUT_FILE_PREFIX}/${name}")
     set(made "${package}.cpack")
-    file(RENAME "${package}" "${made}")
-    file(REMOVE "${package}.part")
     if(package MATCHES "\\.deb$")
         remake_debian_package("${package}.part" "${made}")
     elseif(package MATCHES "\\.zip$")

@@ -3,7 +3,8 @@
 #   cmake -DSOURCE=dir -DWORK=dir -DWORKFLOWS=file -DCOMMIT_TIME=seconds
 #         [-DFOLDER=name] [-DUMASK=octal] [-DFILE_TIME=[[CC]YY]MMDDhhmm]
 #         [-DALL_EXECUTABLE=ON] [-DTIME_ZONE=tz] [-DLOCALE=name] [-DRUN_AS=uid]
-#         [-DREPROTEST=ON -DCONTROL=dir] -P make_release.cmake
+#         [-DCROSS_SHELL=architecture] [-DREPROTEST=ON -DCONTROL=dir]
+#         -P make_release.cmake
 #
 # The tracked files of SOURCE as they stand (every file but the build trees,
 # outside a git checkout) are committed in WORK/origin, with a fixed author,
@@ -14,7 +15,11 @@
 # reads it); every file executable, as vfat, NTFS or SMB show them, with git
 # told so as it tells itself there (core.fileMode false); and the workflows
 # run with TZ, LANG and LC_ALL, the umask, and as the user RUN_AS (root only,
-# through setpriv, without supplementary groups).
+# through setpriv, without supplementary groups); and in a shell set up for
+# another build, to or for the Debian architecture CROSS_SHELL: with every
+# DEB_* variable that `dpkg-architecture -a CROSS_SHELL` gives, as Debian's
+# cross builds set them, and LD_LIBRARY_PATH at its cross compiler's copies of
+# the libraries, as running its programs under qemu is often said to need.
 #
 # WORKFLOWS lists the release workflows, one a line: the workflow, its folder,
 # why it cannot run here (or "-"), the tools it needs, the Debian packages it
@@ -131,6 +136,25 @@ if(TIME_ZONE)
 endif()
 if(LOCALE)
     list(APPEND environment "LANG=${LOCALE}" "LC_ALL=${LOCALE}")
+endif()
+
+if(CROSS_SHELL)
+    find_program(DPKG_ARCHITECTURE dpkg-architecture NO_CACHE)
+    if(DPKG_ARCHITECTURE)
+        execute_process(COMMAND "${DPKG_ARCHITECTURE}" --host-arch "${CROSS_SHELL}"
+            OUTPUT_VARIABLE cross_variables ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+        string(REPLACE "\n" ";" cross_variables "${cross_variables}")
+        foreach(assignment IN LISTS cross_variables)
+            if(assignment MATCHES "^DEB_[A-Z_]+=")
+                list(APPEND environment "${assignment}")
+            endif()
+            if(assignment MATCHES "^DEB_HOST_GNU_TYPE=(.+)$")
+                list(APPEND environment "LD_LIBRARY_PATH=/usr/${CMAKE_MATCH_1}/lib")
+            endif()
+        endforeach()
+    else()
+        list(APPEND not_applied "made without a shell set up for ${CROSS_SHELL}: dpkg-architecture is not installed (Debian: dpkg-dev)")
+    endif()
 endif()
 
 # Another user, who owns the clone and a home of its own, and nothing else.

@@ -899,6 +899,55 @@ INSTANTIATE_TEST_SUITE_P(
                  "main.cpp"}),
     CaseName());
 
+// A package step that fails leaves no package of that name in the build
+// folder: neither CPack's own, which CPack copies there whatever its
+// post-build script says, nor an earlier make's, which a user would take for
+// this one's; and it leaves the packages of other architectures alone.
+TEST(FailedPackageStepTest, LeavesNoPackageInTheBuildFolder)
+{
+    const std::string why = unavailable(workflow_named("package"));
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    ScratchFolder scratch;
+    const fs::path checkout = scratch.path() / "clone";
+    run_git(scratch.path(), {"clone", "-q", first_origin.string(), checkout.string()});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string cpack = (fs::path(cmake).parent_path() / "cpack").string();
+    const auto in_checkout = [&](std::vector<std::string> command) {
+        command.insert(command.begin(), {cmake, "-E", "chdir", checkout.string()});
+        return command;
+    };
+    const auto debs = [&] {
+        std::set<std::string> found;
+        for (const std::string &file : files_below(checkout / "build/package")) {
+            if (file.find('/') == std::string::npos && name_matches(file, "*.deb")) {
+                found.insert(file);
+            }
+        }
+        return found;
+    };
+
+    for (const std::vector<std::string> &step :
+         {std::vector<std::string>{cmake, "--preset", "package"},
+          std::vector<std::string>{cmake, "--build", "--preset", "package"},
+          std::vector<std::string>{cpack, "--preset", "deb"}}) {
+        const blackbox::Outcome done = run_tool(in_checkout(step));
+        ASSERT_TRUE(succeeded(done)) << done;
+    }
+    ASSERT_EQ(debs().size(), 1U);
+    // Another architecture's, made in the same folder, is not this one's.
+    const std::string other = "logical-operators_" + version + "_mips64el.deb";
+    write_file(checkout / "build/package" / other, "another make's\n");
+
+    const blackbox::Outcome failed =
+        run_tool(in_checkout({cpack, "--preset", "deb"}), {{"SOURCE_DATE_EPOCH", "soon"}});
+    EXPECT_FALSE(succeeded(failed)) << failed;
+    EXPECT_TRUE(contains(failed.output + failed.error, "SOURCE_DATE_EPOCH must be a number"))
+        << failed;
+    EXPECT_EQ(debs(), std::set<std::string>{other}) << failed;
+}
+
 class WindowsZipTest : public ReleaseFileTest {
   protected:
     WindowsZipTest()
