@@ -176,6 +176,15 @@ const ReleaseFile &file_labelled(const Workflow &workflow, const std::string &la
     return found == workflow.files.end() ? none : *found;
 }
 
+// lintian leaves files of its own in TMPDIR (mldbm-elf-*) every time it
+// runs: here they go with the test's scratch folder.
+blackbox::Outcome run_lintian(const blackbox::Tool &lintian, std::vector<std::string> arguments)
+{
+    const ScratchFolder temporary("lintian");
+    arguments.insert(arguments.begin(), lintian.path);
+    return run_tool(std::move(arguments), {{"TMPDIR", temporary.path().string()}});
+}
+
 // Why the Debian package `package` (libc6:arm64, say) is missing here, or
 // nothing where dpkg has it installed, as make_release.cmake asks.
 std::string package_missing(const std::string &package)
@@ -441,7 +450,7 @@ TEST_P(DebianPackageTest, PassesLintianWithNoErrorOrWarning)
 {
     REQUIRE_TOOL(lintian, "lintian");
     const blackbox::Outcome outcome =
-        run_tool({lintian.path, "--fail-on", "error,warning", file_.string()});
+        run_lintian(lintian, {"--fail-on", "error,warning", file_.string()});
     EXPECT_TRUE(succeeded(outcome)) << outcome;
     for (const std::string &line : lines_of(outcome.output)) {
         EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
@@ -1212,7 +1221,7 @@ TEST_P(DebianPackageTest, ItsProgramIsHardenedAsDebianBuildsPackages)
 TEST_P(DebianPackageTest, LintianFindsNoLazyBinding)
 {
     REQUIRE_TOOL(lintian, "lintian");
-    const blackbox::Outcome outcome = run_tool({lintian.path, "--display-info", file_.string()});
+    const blackbox::Outcome outcome = run_lintian(lintian, {"--display-info", file_.string()});
     ASSERT_TRUE(succeeded(outcome)) << outcome;
     EXPECT_FALSE(contains(outcome.output, "hardening-no-bindnow")) << outcome.output;
 }
