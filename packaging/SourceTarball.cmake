@@ -25,6 +25,7 @@ unset(ENV{GIT_WORK_TREE})
 unset(ENV{GIT_INDEX_FILE})
 
 include("${CMAKE_CURRENT_LIST_DIR}/ArchiveMembers.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/Run.cmake")
 
 # No tarball from an earlier make is left to pass for this one.
 file(REMOVE "${OUTPUT}" "${OUTPUT}.part")
@@ -46,13 +47,7 @@ if(NOT git_program)
 endif()
 
 function(git output)
-    execute_process(COMMAND "${git_program}" -c core.quotePath=false ${ARGN}
-        WORKING_DIRECTORY "${SOURCE_DIR}"
-        RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE error)
-    if(NOT result EQUAL 0)
-        string(REPLACE ";" " " command "${ARGN}")
-        message(FATAL_ERROR "git ${command} failed in ${SOURCE_DIR} (${result}):\n${error}")
-    endif()
+    run_for_output(out "${git_program}" -C "${SOURCE_DIR}" -c core.quotePath=false ${ARGN})
     set(${output} "${out}" PARENT_SCOPE)
 endfunction()
 
