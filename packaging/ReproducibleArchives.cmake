@@ -16,11 +16,10 @@
 # CPack copies each package to where the workflow promises it once this
 # script is done, even when it fails: so each is set aside before anything
 # here can fail, made apart, and put in CPack's place only once it has passed
-# its checks. Where any step fails there is then no package to copy, and none
-# left from an earlier make.
+# its checks. Where any step fails there is then no package to copy; an
+# earlier make's is gone already (CPackOptions.cmake).
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
-    get_filename_component(name "${package}" NAME)
-    file(REMOVE "${CPACK_OUTPUT_FILE_PREFIX}/${name}" "${package}.part")
+    file(REMOVE "${package}.part")
     file(RENAME "${package}" "${package}.cpack")
 endforeach()
 
