@@ -929,9 +929,9 @@ TEST(FailedPackageStepTest, LeavesNoPackageInTheBuildFolder)
     };
     const auto debs = [&] {
         std::set<std::string> found;
-        for (const std::string &file : files_below(checkout / "build/package")) {
-            if (file.find('/') == std::string::npos && name_matches(file, "*.deb")) {
-                found.insert(file);
+        for (const auto &entry : fs::directory_iterator(checkout / "build/package")) {
+            if (name_matches(entry.path().filename().string(), "*.deb")) {
+                found.insert(entry.path().filename().string());
             }
         }
         return found;
