@@ -64,10 +64,7 @@ set(not_applied_file "${WORK}/not-applied.txt")
 set(not_applied "")
 
 file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${origin}" "${WORK}/tree/${FOLDER}" "${files}" "${home}")
-if(temporary STREQUAL "${WORK}/tmp")
-    file(MAKE_DIRECTORY "${temporary}")
-endif()
+file(MAKE_DIRECTORY "${origin}" "${WORK}/tree/${FOLDER}" "${files}" "${home}" "${WORK}/tmp")
 
 include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/Run.cmake")
 
@@ -173,10 +170,7 @@ if(DEFINED RUN_AS)
         execute_process(COMMAND ${as_user} test -e "${tree}" -a -e "${home}"
             RESULT_VARIABLE reach_result)
         if(reach_result EQUAL 0)
-            run(chown -R "${RUN_AS}:${RUN_AS}" "${WORK}/tree" "${home}")
-            if(temporary STREQUAL "${WORK}/tmp")
-                run(chown "${RUN_AS}:${RUN_AS}" "${temporary}")
-            endif()
+            run(chown -R "${RUN_AS}:${RUN_AS}" "${WORK}/tree" "${home}" "${WORK}/tmp")
             list(APPEND environment "HOME=${home}" "USER=nobody" "LOGNAME=nobody")
         else()
             set(as_user "")
@@ -301,7 +295,8 @@ if(reprotest_program)
 
     message(STATUS "reprotest, from ${tree}: ${commands}")
     execute_process(
-        COMMAND "${CMAKE_COMMAND}" -E env "LOGICAL_OPERATORS_RELEASE_FILES=${files}" "TMPDIR=${temporary}"
+        COMMAND "${CMAKE_COMMAND}" -E env "LOGICAL_OPERATORS_RELEASE_FILES=${files}"
+            "TMPDIR=${temporary}"
             "${reprotest_program}" --verbosity 1 --store-dir "${WORK}/reprotest"
             --control-build "${WORK}/control" "--vary=${variations}"
             --vary=locales.locale=C.UTF-8 -c "${commands}" "${tree}" "${artifacts}"
