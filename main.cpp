@@ -1,6 +1,12 @@
 // How the logical operators && (AND), || (OR) and ! (NOT) evaluate on
 // integers: four conditions over two variables, a and b, in two phases.
 //
+// The lesson's questions come first, and are best answered before you read
+// on: the comments below give the answers away. They are in the lesson's
+// README (README.md in the source, README.txt in the Windows zip, lesson.txt
+// in the Debian package's documentation): predict what this program writes,
+// run it, then read here why.
+//
 // An integer operand counts as true when it is not zero, and as false
 // when it is zero. && and || look at their left operand first and look at
 // the right one only when the left one has not already decided the

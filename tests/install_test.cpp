@@ -31,8 +31,12 @@ const std::string examples = "share/doc/logical-operators/examples";
 // Below the prefix.
 const std::set<std::string> installed_files = {
     "bin/logical-operators",
+    "share/doc/logical-operators/answer-key.txt",
     "share/doc/logical-operators/changelog.gz",
     "share/doc/logical-operators/copyright",
+    "share/doc/logical-operators/lesson.txt",
+    "share/doc/logical-operators/teaching.txt",
+    "share/doc/logical-operators/worksheet.txt",
     examples + "/BUILD.txt",
     examples + "/main.cpp",
     examples + "/platform/console_title.hpp",
@@ -97,6 +101,24 @@ struct Compiler {
 
 class InstalledLessonTest : public testing::TestWithParam<Compiler> {};
 
+// The commands of BUILD.txt before the one that builds, which copy the
+// lesson to a folder of one's own, run by the shell with HOME at `home`.
+blackbox::Outcome copy_as_build_txt_says(const std::vector<std::string> &commands,
+                                         const fs::path &home)
+{
+    std::string script = "set -e\n";
+    for (const std::string &command : commands) {
+        if (command.rfind("c++ ", 0) == 0) {
+            break;
+        }
+        script += command + "\n";
+    }
+    blackbox::Launch launch;
+    launch.command = {"/bin/sh", "-c", script};
+    launch.environment.emplace_back("HOME", home.string());
+    return blackbox::run(launch);
+}
+
 TEST_P(InstalledLessonTest, BuildsWithTheCommandOfItsBuildTxtAndWritesTheFourLines)
 {
     const blackbox::Tool &compiler = blackbox::tool(GetParam().program);
@@ -104,15 +126,29 @@ TEST_P(InstalledLessonTest, BuildsWithTheCommandOfItsBuildTxtAndWritesTheFourLin
         GTEST_SKIP() << compiler.missing;
     }
     ScratchFolder scratch;
-    const fs::path prefix = scratch.path() / "prefix";
+    // A prefix that the shell must be given quoted.
+    const fs::path prefix = scratch.path() / "a prefix's folder";
     ASSERT_NO_FATAL_FAILURE(install(prefix));
     EXPECT_EQ(below(prefix, false), installed_files);
 
     // Copied to a folder of one's own, as BUILD.txt says, and built there.
-    const fs::path lesson = scratch.path() / "lesson";
-    fs::copy(prefix / examples, lesson, fs::copy_options::recursive);
-    const std::string build_text = blackbox::read_file(lesson / "BUILD.txt");
+    const std::string build_text = blackbox::read_file(prefix / examples / "BUILD.txt");
     const std::vector<std::string> commands = blackbox::indented_lines(build_text);
+    const fs::path home = scratch.path() / "home";
+    fs::create_directory(home);
+    const blackbox::Outcome copied = copy_as_build_txt_says(commands, home);
+    ASSERT_TRUE(succeeded(copied)) << copied << build_text;
+    const fs::path lesson = home / "lesson";
+    EXPECT_EQ(blackbox::files_below(lesson), blackbox::files_below(prefix / examples)) << build_text;
+
+    // Copied again after an edit, it starts again from the lesson as it came.
+    const std::string main_as_installed = blackbox::read_file(prefix / examples / "main.cpp");
+    write_file(lesson / "main.cpp", "an experiment\n");
+    const blackbox::Outcome copied_again = copy_as_build_txt_says(commands, home);
+    ASSERT_TRUE(succeeded(copied_again)) << copied_again << build_text;
+    EXPECT_EQ(blackbox::read_file(lesson / "main.cpp"), main_as_installed);
+    EXPECT_EQ(blackbox::files_below(lesson), blackbox::files_below(prefix / examples)) << build_text;
+
     std::vector<std::string> build = blackbox::command_words(blackbox::command_of(commands, "c++"));
     ASSERT_FALSE(build.empty()) << "no c++ command of words alone in BUILD.txt:\n" << build_text;
     build.front() = compiler.path;
@@ -122,8 +158,10 @@ TEST_P(InstalledLessonTest, BuildsWithTheCommandOfItsBuildTxtAndWritesTheFourLin
         << "BUILD.txt does not run what it builds:\n"
         << build_text;
 
+    // With the warnings on, the lesson as it came builds without one.
     const blackbox::Outcome built = blackbox::run_in(lesson, build);
     ASSERT_TRUE(succeeded(built)) << built;
+    EXPECT_EQ(built.error, "") << built;
     blackbox::Launch launch;
     launch.command = {(lesson / program).string()};
     const blackbox::Outcome ran = blackbox::run(launch);

@@ -38,12 +38,15 @@ const std::set<std::string> zip_files = {
     "BUILD.txt",
     "LICENSE.txt",
     "README.txt",
+    "answer-key.txt",
     "logical-operators.exe",
     "main.cpp",
     "platform/console_title.hpp",
     "platform/console_title_windows.cpp",
     "platform/output_status.cpp",
     "platform/output_status.hpp",
+    "teaching.txt",
+    "worksheet.txt",
 };
 
 blackbox::Outcome run_cmake(const std::vector<std::string> &arguments)
@@ -150,27 +153,6 @@ TEST_F(WindowsInstallTest, ItsReadmeIsPlainTextForWindowsThatAsksBeforeItAnswers
     }
 }
 
-// Not linked statically, as the release is, the program needs the
-// compiler's own DLLs: Wine finds them on WINEPATH, as Windows would on PATH.
-std::string wine_path_to_dlls_of(const std::string &compiler)
-{
-    std::string wine_path;
-    for (const char *dll : {"libstdc++-6.dll", "libgcc_s_dw2-1.dll", "libwinpthread-1.dll"}) {
-        blackbox::Launch launch;
-        launch.command = {compiler, std::string("-print-file-name=") + dll};
-        const blackbox::Outcome outcome = blackbox::run(launch);
-        const fs::path path = blackbox::lines_of(outcome.output).empty()
-                                  ? fs::path()
-                                  : fs::path(blackbox::lines_of(outcome.output).front());
-        if (succeeded(outcome) && path.is_absolute() && fs::exists(path)) {
-            std::string folder = "Z:" + fs::canonical(path).parent_path().string();
-            std::replace(folder.begin(), folder.end(), '/', '\\');
-            wine_path += (wine_path.empty() ? "" : ";") + folder;
-        }
-    }
-    return wine_path;
-}
-
 TEST_F(WindowsInstallTest, ItsLessonBuildsWithTheMinGwCommandOfItsBuildTxtAndRunsUnderWine)
 {
     const std::string &wine_unavailable = program_under_test().unavailable;
@@ -194,12 +176,14 @@ TEST_F(WindowsInstallTest, ItsLessonBuildsWithTheMinGwCommandOfItsBuildTxtAndRun
         << "BUILD.txt does not run what it builds:\n"
         << build_text;
 
-    // Built where it was installed, as from a console in the unzipped folder.
+    // Built where it was installed, as from a console in the unzipped folder,
+    // with the warnings on and none given; and run where no MinGW-w64 DLL is
+    // to be found, as from any console of Windows.
     const blackbox::Outcome built = blackbox::run_in(folder_.path(), build);
     ASSERT_TRUE(succeeded(built)) << built;
+    EXPECT_EQ(built.error, "") << built;
     blackbox::Launch launch = launch_program();
     launch.command.at(program_under_test().launcher.size()) = (folder_.path() / program).string();
-    launch.environment.emplace_back("WINEPATH", wine_path_to_dlls_of(compiler.path));
     const blackbox::Outcome ran = blackbox::run(launch);
     EXPECT_TRUE(succeeded(ran)) << ran;
     EXPECT_EQ(ran.output, expected_output()) << ran;

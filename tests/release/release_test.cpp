@@ -490,6 +490,7 @@ TEST_P(DebianPackageTest, InstallsTheProgramItsManualPageItsCopyrightAndTheLesso
 
     const std::set<std::string> expected_files = {
         "usr/bin/logical-operators",
+        "usr/share/doc/logical-operators/answer-key.txt",
         "usr/share/doc/logical-operators/changelog.gz",
         "usr/share/doc/logical-operators/copyright",
         "usr/share/doc/logical-operators/examples/BUILD.txt",
@@ -498,6 +499,9 @@ TEST_P(DebianPackageTest, InstallsTheProgramItsManualPageItsCopyrightAndTheLesso
         "usr/share/doc/logical-operators/examples/platform/console_title_posix.cpp",
         "usr/share/doc/logical-operators/examples/platform/output_status.cpp",
         "usr/share/doc/logical-operators/examples/platform/output_status.hpp",
+        "usr/share/doc/logical-operators/lesson.txt",
+        "usr/share/doc/logical-operators/teaching.txt",
+        "usr/share/doc/logical-operators/worksheet.txt",
         "usr/share/man/man1/logical-operators.1.gz",
     };
     EXPECT_EQ(files_below(root.path()), expected_files);
@@ -993,7 +997,10 @@ TEST_F(WindowsZipTest, HoldsTheStrippedProgramTheLessonsSourceTheReadmeAndTheLic
         folder_ + "/BUILD.txt",
         folder_ + "/LICENSE.txt",
         folder_ + "/README.txt",
+        folder_ + "/answer-key.txt",
         folder_ + "/logical-operators.exe",
+        folder_ + "/teaching.txt",
+        folder_ + "/worksheet.txt",
     };
     for (const std::string &source : lesson_sources) {
         expected.insert(folder_ + "/" + source);
