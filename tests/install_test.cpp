@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "child_process.hpp"
+#include "expected_lines.hpp"
 #include "lesson_texts.hpp"
 #include "program_under_test.hpp"
 #include "scratch_folder.hpp"
@@ -173,6 +174,68 @@ TEST_P(InstalledLessonTest, BuildsWithTheCommandOfItsBuildTxtAndWritesTheFourLin
 INSTANTIATE_TEST_SUITE_P(Table, InstalledLessonTest,
                          testing::Values(Compiler{"Gcc", "g++"}, Compiler{"Clang", "clang++"}),
                          CaseName());
+
+// What each experiment writes, as the README's answers show it, indented as
+// the plain texts show code.
+std::vector<std::string> experiment_outputs_as_shown()
+{
+    std::vector<std::string> outputs;
+    const fs::path experiments = plain_build / "packaging/lesson/parts/experiments";
+    for (const auto &entry : fs::directory_iterator(experiments)) {
+        std::string shown;
+        for (const std::string &line :
+             blackbox::lines_of(blackbox::read_file(entry.path() / "output.txt"))) {
+            shown += "    " + line + "\n";
+        }
+        if (!shown.empty()) {
+            outputs.push_back(shown);
+        }
+    }
+    return outputs;
+}
+
+// The lesson as plain text asks before it answers; the worksheet, for a
+// class to fill in, gives no answer; its key gives them all.
+TEST(InstalledTextsTest, AskFirstAndOnlyTheAnswerKeyAndTheLessonsEndAnswer)
+{
+    ScratchFolder scratch;
+    const fs::path prefix = scratch.path() / "prefix";
+    ASSERT_NO_FATAL_FAILURE(install(prefix));
+    const fs::path doc = prefix / "share/doc/logical-operators";
+    const std::string lesson = blackbox::read_file(doc / "lesson.txt");
+    const std::string worksheet = blackbox::read_file(doc / "worksheet.txt");
+    const std::string key = blackbox::read_file(doc / "answer-key.txt");
+    const std::vector<std::string> outputs = experiment_outputs_as_shown();
+    ASSERT_GE(outputs.size(), 10U);
+
+    const auto asked = lesson.find("predict what it writes");
+    const auto answered = lesson.find("\nAnswers\n=======\n");
+    ASSERT_NE(answered, std::string::npos) << lesson;
+    EXPECT_LT(asked, answered) << lesson;
+    std::vector<std::string> answers = outputs;
+    for (const std::string_view line : blackbox::expected_lines) {
+        answers.push_back(std::string(line));
+    }
+    answers.emplace_back("Line 3 - Condition is true");
+    for (const std::string &answer : answers) {
+        const auto shown = lesson.find(answer);
+        EXPECT_NE(shown, std::string::npos) << answer;
+        EXPECT_GT(shown, answered) << "lesson.txt answers before its questions end:\n" << answer;
+        EXPECT_EQ(worksheet.find(answer), std::string::npos) << "the worksheet answers:\n"
+                                                             << answer;
+        EXPECT_NE(key.find(answer), std::string::npos) << "the answer key lacks:\n" << answer;
+    }
+    EXPECT_NE(worksheet.find("predict what it writes"), std::string::npos) << worksheet;
+    EXPECT_NE(worksheet.find("______"), std::string::npos) << "no room for a prediction";
+
+    for (const char *name : {"lesson.txt", "teaching.txt", "worksheet.txt", "answer-key.txt"}) {
+        const std::vector<std::string> lines = blackbox::lines_of(blackbox::read_file(doc / name));
+        ASSERT_GT(lines.size(), 20U) << name;
+        for (std::size_t number = 0; number < lines.size(); ++number) {
+            EXPECT_LE(lines[number].size(), 80U) << name << ", line " << number + 1;
+        }
+    }
+}
 
 struct InstallPlace {
     const char *name;
