@@ -140,7 +140,8 @@ TEST_P(InstalledLessonTest, BuildsWithTheCommandOfItsBuildTxtAndWritesTheFourLin
     const blackbox::Outcome copied = copy_as_build_txt_says(commands, home);
     ASSERT_TRUE(succeeded(copied)) << copied << build_text;
     const fs::path lesson = home / "lesson";
-    EXPECT_EQ(blackbox::files_below(lesson), blackbox::files_below(prefix / examples)) << build_text;
+    EXPECT_EQ(blackbox::files_below(lesson), blackbox::files_below(prefix / examples))
+        << build_text;
 
     // Copied again after an edit, it starts again from the lesson as it came.
     const std::string main_as_installed = blackbox::read_file(prefix / examples / "main.cpp");
@@ -148,7 +149,8 @@ TEST_P(InstalledLessonTest, BuildsWithTheCommandOfItsBuildTxtAndWritesTheFourLin
     const blackbox::Outcome copied_again = copy_as_build_txt_says(commands, home);
     ASSERT_TRUE(succeeded(copied_again)) << copied_again << build_text;
     EXPECT_EQ(blackbox::read_file(lesson / "main.cpp"), main_as_installed);
-    EXPECT_EQ(blackbox::files_below(lesson), blackbox::files_below(prefix / examples)) << build_text;
+    EXPECT_EQ(blackbox::files_below(lesson), blackbox::files_below(prefix / examples))
+        << build_text;
 
     std::vector<std::string> build = blackbox::command_words(blackbox::command_of(commands, "c++"));
     ASSERT_FALSE(build.empty()) << "no c++ command of words alone in BUILD.txt:\n" << build_text;

@@ -8,8 +8,9 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
+#include <regex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,8 +83,11 @@ std::string case_name(const std::string &heading)
 std::vector<ShownOutput> outputs_shown_in_readme()
 {
     std::vector<ShownOutput> shown;
-    shown.push_back({"WhatItWrites", source_dir / "main.cpp",
-                     blackbox::read_file(parts / "output.txt"), {}, {}});
+    shown.push_back({"WhatItWrites",
+                     source_dir / "main.cpp",
+                     blackbox::read_file(parts / "output.txt"),
+                     {},
+                     {}});
     if (shown.back().output.empty()) {
         shown.back().problem = "the build read no output under \"### What it writes\"";
     }
@@ -102,7 +106,8 @@ std::vector<ShownOutput> outputs_shown_in_readme()
             continue; // the learner's own, with nothing to run
         }
         shown.push_back({title.empty() ? experiment.filename().string() : case_name(title.front()),
-                         experiment / "main.cpp", blackbox::read_file(experiment / "output.txt"),
+                         experiment / "main.cpp",
+                         blackbox::read_file(experiment / "output.txt"),
                          blackbox::lines_of(blackbox::read_file(experiment / "warning.txt")),
                          {}});
     }
@@ -191,6 +196,30 @@ TEST(ReadmeQuestionTest, AsksForAPredictionBeforeItShowsAnyLine)
         ASSERT_NE(shown, std::string::npos) << line;
         EXPECT_GT(shown, asked) << "README.md shows \"" << line << "\" before its questions end";
     }
+}
+
+// The answer key's truth tables, as TEACHING.md fills them in, are what the
+// operators give: every row of each table, 1 for true and 0 for false.
+TEST(TruthTableTest, AnswerKeyGivesWhatTheOperatorsGive)
+{
+    const std::string tables = blackbox::read_file(parts / "truth-tables-filled.md");
+    static const std::regex two_operands(R"(^ +([01]) +([01]) +\| +([01]) +\| +([01])\b.*)");
+    static const std::regex one_operand(R"(^ +([01]) +\| +([01])\b.*)");
+    std::set<std::string> rows;
+    for (const std::string &line : blackbox::lines_of(tables)) {
+        std::smatch row;
+        if (std::regex_match(line, row, two_operands)) {
+            const int a = std::stoi(row[1]);
+            const int b = std::stoi(row[2]);
+            EXPECT_EQ(std::stoi(row[3]), (a && b) ? 1 : 0) << line;
+            EXPECT_EQ(std::stoi(row[4]), (a || b) ? 1 : 0) << line;
+            rows.insert(row[1].str() + row[2].str());
+        } else if (std::regex_match(line, row, one_operand)) {
+            EXPECT_EQ(std::stoi(row[2]), !std::stoi(row[1]) ? 1 : 0) << line;
+            rows.insert(row[1].str());
+        }
+    }
+    EXPECT_EQ(rows, (std::set<std::string>{"00", "01", "10", "11", "0", "1"})) << tables;
 }
 
 } // namespace
