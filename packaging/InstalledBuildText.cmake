@@ -10,6 +10,8 @@ set(folder "${LESSON_EXAMPLES_DIR}")
 if(NOT IS_ABSOLUTE "${folder}")
     set(folder "${CMAKE_INSTALL_PREFIX}/${folder}")
 endif()
+# A relative --prefix is relative to the folder that cmake --install runs in.
+get_filename_component(folder "${folder}" ABSOLUTE BASE_DIR "$ENV{PWD}")
 file(READ "${LESSON_BUILD_TEXT}" text)
 set(readme_word "${LESSON_README_EXAMPLES_DIR}/.")
 string(FIND "${text}" " ${readme_word} " at)

@@ -994,12 +994,8 @@ TEST_F(WindowsZipTest, HoldsTheStrippedProgramTheLessonsSourceTheReadmeAndTheLic
         "platform/output_status.hpp",
     };
     std::set<std::string> expected = {
-        folder_ + "/BUILD.txt",
-        folder_ + "/LICENSE.txt",
-        folder_ + "/README.txt",
-        folder_ + "/answer-key.txt",
-        folder_ + "/logical-operators.exe",
-        folder_ + "/teaching.txt",
+        folder_ + "/BUILD.txt",      folder_ + "/LICENSE.txt",           folder_ + "/README.txt",
+        folder_ + "/answer-key.txt", folder_ + "/logical-operators.exe", folder_ + "/teaching.txt",
         folder_ + "/worksheet.txt",
     };
     for (const std::string &source : lesson_sources) {
