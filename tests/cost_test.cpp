@@ -26,6 +26,11 @@ class CostTest : public ProgramTest {
         if (!valgrind_) {
             GTEST_SKIP() << valgrind_.missing;
         }
+        blackbox::Launch from_a_terminal; // as instructions() runs each program
+        from_a_terminal.terminal = blackbox::Terminal{};
+        if (const std::string why = blackbox::cannot_run_here(from_a_terminal); !why.empty()) {
+            GTEST_SKIP() << why;
+        }
     }
 
     // The instructions that one run of `program` executes, start-up included.

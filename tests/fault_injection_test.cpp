@@ -83,6 +83,9 @@ TEST_P(FaultInjectionTest, EndsAsTheReadmeSays)
     launch.environment.emplace_back("TERM", "xterm");
     launch.output_path = output_path_;
     launch.timeout_seconds = 20;
+    if (const std::string why = blackbox::cannot_run_here(launch); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
 
     if (fault.target == Target::both_files) {
         launch.error_path = error_path_;

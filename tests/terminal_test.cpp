@@ -52,6 +52,9 @@ TEST_P(TerminalTest, ReceivesTheTitleAndTheLinesMeantForIt)
     launch.timeout_seconds = 10;
     launch.environment.emplace_back("TERM", expected.term);
     launch.output = expected.standard_output;
+    if (const std::string why = blackbox::cannot_run_here(launch); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
     const blackbox::Outcome outcome = blackbox::run(launch);
 
     EXPECT_TRUE(outcome.exited) << outcome;
@@ -97,6 +100,9 @@ TEST_F(StoppedTerminalTest, HoldsNothingUpAndGetsNoTitle)
     launch.terminal = blackbox::Terminal{blackbox::Job::foreground, false, true};
     launch.environment.emplace_back("TERM", "xterm");
     launch.timeout_seconds = 5;
+    if (const std::string why = blackbox::cannot_run_here(launch); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
     const blackbox::Outcome outcome = blackbox::run(launch);
 
     EXPECT_FALSE(outcome.timed_out) << outcome;

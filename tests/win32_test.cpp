@@ -181,6 +181,9 @@ TEST_F(WineConsoleTest, PassesTheTitleToTheTerminalBeforeTheLines)
     launch.input = blackbox::Input::terminal;
     launch.output = blackbox::Output::terminal;
     launch.environment.emplace_back("TERM", "xterm");
+    if (const std::string why = blackbox::cannot_run_here(launch); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
     const blackbox::Outcome outcome = blackbox::run(launch);
     ASSERT_TRUE(outcome.exited) << outcome;
     EXPECT_EQ(outcome.exit_status, 0) << outcome;

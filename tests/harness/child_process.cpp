@@ -133,6 +133,28 @@ std::string read_file(int fd)
     }
 }
 
+bool asks_for_terminal(const Launch &launch)
+{
+    return launch.terminal || launch.input == Input::terminal || launch.output == Output::terminal;
+}
+
+// Why no pseudo-terminal can be opened here, or "": the multiplexer is not
+// there (ENOENT), has no driver (ENXIO), or has no devpts file system beside
+// it (ENODEV). Any other error is left to make_pseudo_terminal() to report.
+const std::string &no_pseudo_terminal()
+{
+    static const std::string why = [] {
+        const Descriptor controller(::posix_openpt(O_RDWR | O_NOCTTY));
+        const int error = errno;
+        if (controller || (error != ENOENT && error != ENXIO && error != ENODEV)) {
+            return std::string();
+        }
+        return "no pseudo-terminal can be opened here: posix_openpt: " +
+               std::string(std::strerror(error));
+    }();
+    return why;
+}
+
 struct PseudoTerminal {
     Descriptor controller;
     Descriptor terminal; // held open by the parent until the child has ended
@@ -349,7 +371,7 @@ Outcome run(const Launch &launch)
     const std::vector<char *> envp = pointers_to(environment);
 
     std::optional<Terminal> terminal = launch.terminal;
-    if (!terminal && (launch.input == Input::terminal || launch.output == Output::terminal)) {
+    if (!terminal && asks_for_terminal(launch)) {
         terminal = Terminal{};
     }
     std::optional<PseudoTerminal> pty;
@@ -515,6 +537,11 @@ Outcome run(const Launch &launch)
         outcome.error = read_file(error_file.get());
     }
     return outcome;
+}
+
+std::string cannot_run_here(const Launch &launch)
+{
+    return asks_for_terminal(launch) ? no_pseudo_terminal() : std::string();
 }
 
 namespace {

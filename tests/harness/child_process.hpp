@@ -80,6 +80,12 @@ struct Outcome {
 
 Outcome run(const Launch &launch);
 
+// Why `launch` cannot be run here, or "" where it can: it asks for a
+// pseudo-terminal, and none can be opened here at all (no /dev/ptmx, or no
+// devpts behind it, as in a chroot without /dev/pts). A test skips itself
+// with it; any other failure to make the terminal fails the run.
+std::string cannot_run_here(const Launch &launch);
+
 // Whether the child exited by itself with status 0.
 bool succeeded(const Outcome &outcome);
 
