@@ -215,9 +215,7 @@ TEST(InstalledTextsTest, AskFirstAndOnlyTheAnswerKeyAndTheLessonsEndAnswer)
     ASSERT_NE(answered, std::string::npos) << lesson;
     EXPECT_LT(asked, answered) << lesson;
     std::vector<std::string> answers = outputs;
-    for (const std::string_view line : blackbox::expected_lines) {
-        answers.push_back(std::string(line));
-    }
+    answers.insert(answers.end(), blackbox::expected_lines.begin(), blackbox::expected_lines.end());
     answers.emplace_back("Line 3 - Condition is true");
     for (const std::string &answer : answers) {
         const auto shown = lesson.find(answer);

@@ -94,9 +94,7 @@ std::vector<ShownOutput> outputs_shown_in_readme()
 
     std::vector<fs::path> experiments;
     if (fs::is_directory(parts / "experiments")) {
-        for (const auto &entry : fs::directory_iterator(parts / "experiments")) {
-            experiments.push_back(entry.path());
-        }
+        experiments.assign(fs::directory_iterator(parts / "experiments"), fs::directory_iterator());
     }
     std::sort(experiments.begin(), experiments.end());
     for (const fs::path &experiment : experiments) {
@@ -130,10 +128,11 @@ LessonCommands readme_commands()
         code_blocks(blackbox::read_file(parts / "build-posix.md"));
     EXPECT_FALSE(blocks.empty()) << "README.md's part build-posix gives no command";
     const auto build = std::find_if(blocks.begin(), blocks.end(), [](const CodeBlock &block) {
-        return !block.lines.empty() && block.lines.front().rfind("c++ ", 0) == 0;
+        return block.language == "sh" && !block.lines.empty() &&
+               block.lines.front().rfind("c++ ", 0) == 0;
     });
     if (build == blocks.end() || build->lines.size() != 2) {
-        ADD_FAILURE() << "README.md's block for Linux that begins with c++ must hold two "
+        ADD_FAILURE() << "README.md's sh block for Linux that begins with c++ must hold two "
                          "commands: the one that builds the lesson and the one that runs it";
         return {};
     }
