@@ -1104,12 +1104,15 @@ TEST_F(PlainBuildTest, BuildsAndInstallsWithoutGoogleTest)
     EXPECT_TRUE(succeeded(ran)) << ran;
     EXPECT_EQ(ran.output, expected_output()) << ran;
 
-    // Asked for the tests without GoogleTest, configure says what is missing.
-    const blackbox::Outcome with_tests =
-        run_tool({cmake, "-S", source_dir.string(), "-B", (work.path() / "with-tests").string(),
-                  no_gtest, "-DBUILD_TESTING=ON"});
+    // Asked for the tests without GoogleTest, installed or as sources,
+    // configure says what is missing.
+    const blackbox::Outcome with_tests = run_tool(
+        {cmake, "-S", source_dir.string(), "-B", (work.path() / "with-tests").string(), no_gtest,
+         "-DLOGICAL_OPERATORS_GOOGLETEST_SOURCES=" + (work.path() / "no-googletest").string(),
+         "-DBUILD_TESTING=ON"});
     EXPECT_FALSE(succeeded(with_tests)) << with_tests;
-    EXPECT_TRUE(contains(with_tests.error, "The tests need GoogleTest (Debian: libgtest-dev)"))
+    EXPECT_TRUE(contains(with_tests.error,
+                         "The tests need GoogleTest (Debian: libgtest-dev, or googletest"))
         << with_tests;
 }
 
