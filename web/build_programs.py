@@ -9,14 +9,18 @@ The experiments are known only once the parts are made, at build time, so
 they cannot be CMake targets of their own.
 
   build_programs.py --emscripten ROOT --lesson logical-operators.wasm
-      --parts DIR --out DIR --exports FILE -- em++ FLAG...
+      --parts DIR --out DIR --link-options FILE -- em++ FLAG...
 
-OUT holds lesson.wasm and NN.wasm for each experiment that has a program;
-EXPORTS, one symbol a line, what the runtime gives them (the C++ library's
-functions and the platform layer's). On any failure neither is left.
+OUT holds lesson.wasm and NN.wasm for each experiment that has a program.
+FILE, a response file for em++, gives the runtime's link what the programs
+need of it: the symbols it must export for them (the C++ library's functions
+and the platform layer's), and each program to embed, in the order of their
+names (emscripten's own --embed-file of a folder takes the order in which
+the file system lists it). On any failure neither is left.
 """
 
 import argparse
+import shlex
 import shutil
 import subprocess
 import sys
@@ -29,7 +33,7 @@ def main():
     parser.add_argument("--lesson", required=True, type=Path)
     parser.add_argument("--parts", required=True, type=Path)
     parser.add_argument("--out", required=True, type=Path)
-    parser.add_argument("--exports", required=True, type=Path)
+    parser.add_argument("--link-options", required=True, type=Path)
     parser.add_argument("compile", nargs="+")
     options = parser.parse_args()
 
@@ -41,7 +45,7 @@ def main():
     staging = options.out.with_name(options.out.name + ".part")
     shutil.rmtree(staging, ignore_errors=True)
     shutil.rmtree(options.out, ignore_errors=True)
-    options.exports.unlink(missing_ok=True)
+    options.link_options.unlink(missing_ok=True)
     staging.mkdir(parents=True)
 
     shutil.copyfile(options.lesson, staging / "lesson.wasm")
@@ -74,7 +78,11 @@ def main():
 
     staging.rename(options.out)
     # C names, as emscripten's EXPORTED_FUNCTIONS spells them; main is the runtime's own.
-    options.exports.write_text("".join(f"_{name}\n" for name in ["main"] + sorted(needed)))
+    exports = ",".join(f"_{name}" for name in ["main"] + sorted(needed))
+    lines = [shlex.quote(f"-sEXPORTED_FUNCTIONS={exports}")]
+    for module in sorted(options.out.glob("*.wasm")):
+        lines += ["--embed-file", shlex.quote(f"{module}@/programs/{module.name}")]
+    options.link_options.write_text("\n".join(lines) + "\n")
 
 
 if __name__ == "__main__":

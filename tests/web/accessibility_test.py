@@ -1,0 +1,100 @@
+"""The web page for every learner: axe-core finds no violation at a
+desktop's width and at a phone's (390 px), in the light and the dark colour
+scheme, before any program has run and once every one has, with every fold
+open; at neither width does the page scroll sideways; and a learner with a
+keyboard alone reaches the Run button and runs the program.
+
+  accessibility_test.py --page DIR --axe axe.min.js [--unavailable WHY]"""
+
+import argparse
+import sys
+import unittest
+from pathlib import Path
+
+from browser import EXPECTED_LINES, Browser, page_url, skip, skip_unless_available
+
+options = None
+
+# (width in CSS pixels, colour scheme)
+VIEWS = [(1280, "light"), (1280, "dark"), (390, "light"), (390, "dark")]
+
+
+class AccessibilityTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.browser = Browser()
+        cls.axe = options.axe.read_text(encoding="utf-8")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+
+    def violations(self):
+        self.browser.script(self.axe)
+        return self.browser.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "axe.run(document, {resultTypes: ['violations']})"
+            "   .then((results) => done(results.violations.map((v) =>"
+            "       v.id + ': ' + v.help + ' at ' + v.nodes.map((n) => n.target.join(' ')).join(', '))))"
+            "   .catch((error) => done(['axe failed: ' + error]));")
+
+    def run_everything(self):
+        for section in self.browser.script(
+                "return [...document.querySelectorAll('[data-program]')].map((s) => s.id)"):
+            self.browser.run(section)
+        self.browser.script("document.querySelectorAll('details').forEach((d) => { d.open = true; })")
+
+    def test_no_violation_and_no_sideways_scrolling_at_either_width_in_either_scheme(self):
+        for width, scheme in VIEWS:
+            with self.subTest(width=width, scheme=scheme):
+                self.browser.open(page_url(options.page))
+                self.browser.emulate(width, scheme)
+                self.assertEqual(self.browser.script(
+                    "return matchMedia('(prefers-color-scheme: dark)').matches"), scheme == "dark")
+                for state in ["before any run", "with every program run"]:
+                    if state != "before any run":
+                        self.run_everything()
+                    self.assertEqual(self.violations(), [], state)
+                    self.assertLessEqual(
+                        self.browser.script("return document.documentElement.scrollWidth"),
+                        self.browser.script("return window.innerWidth"), state)
+
+    def test_the_keyboard_alone_reaches_run_and_presses_it(self):
+        from selenium.webdriver.common.action_chains import ActionChains  # pylint: disable=import-outside-toplevel
+        from selenium.webdriver.common.keys import Keys  # pylint: disable=import-outside-toplevel
+        self.browser.open(page_url(options.page))
+        self.browser.script("document.activeElement.blur()")
+        for _ in range(60):
+            ActionChains(self.browser.driver).send_keys(Keys.TAB).perform()
+            if self.browser.script("return document.activeElement.id") == "lesson-run":
+                break
+        self.assertEqual(self.browser.script("return document.activeElement.id"), "lesson-run")
+        ActionChains(self.browser.driver).send_keys(Keys.ENTER).perform()
+        from selenium.webdriver.support.ui import WebDriverWait  # pylint: disable=import-outside-toplevel
+        WebDriverWait(self.browser.driver, 30).until(lambda driver: driver.execute_script(
+            "return document.getElementById('run-lesson').dataset.ran === 'true'"))
+        self.assertEqual(self.browser.console_lines("run-lesson"), EXPECTED_LINES)
+
+    def test_each_console_box_is_announced_as_it_changes(self):
+        self.browser.open(page_url(options.page))
+        self.assertEqual(set(self.browser.script(
+            "return [...document.querySelectorAll('.console')].map((c) => c.getAttribute('role'))")),
+            {"log"})
+        self.assertEqual(self.browser.script("return document.documentElement.lang"), "en")
+
+
+def main():
+    global options  # pylint: disable=global-statement
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--page", required=True, type=Path)
+    parser.add_argument("--axe", required=True, type=Path)
+    parser.add_argument("--unavailable", default="")
+    options, rest = parser.parse_known_args()
+    skip_unless_available(options.unavailable)
+    if not options.axe.exists():
+        skip(f"no axe-core in {options.axe}: `npm ci` did not install it (Debian: npm)")
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,164 @@
+"""What the web page's tests share: Debian's Chromium, headless, driven by
+chromium-driver through python3-selenium; a web server on the loopback
+interface that a test starts and stops; and running a program on the page
+as a learner does, by its Run button.
+
+Where a tool is missing, skip_unless_available() says which, with its
+Debian package, in a line that starts "Skipped: ", which CTest counts as a
+skipped test, and exits."""
+
+import functools
+import http.server
+import os
+import shutil
+import sys
+import tempfile
+import threading
+from pathlib import Path
+
+# The lines the program writes and the title it gives its window; the C++
+# tests spell them out in tests/harness/expected_lines.hpp.
+EXPECTED_LINES = [
+    "Line 1 - Condition is true",
+    "Line 2 - Condition is true",
+    "Line 4 - Condition is not true",
+    "Line 5 - Condition is true",
+]
+EXPECTED_TITLE = "logicdemo.test"
+
+CHROMIUM = "/usr/bin/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+# The longest a program may take to run on the page, in seconds.
+RUN_TIMEOUT = 30
+
+
+def skip(reason):
+    print(f"Skipped: {reason}", flush=True)
+    sys.exit(0)
+
+
+def skip_unless_available(unavailable=""):
+    """Exits, as skipped, where the page could not be built (`unavailable`
+    says why) or the browser cannot be driven here."""
+    if unavailable:
+        skip(unavailable)
+    if not os.access(CHROMIUM, os.X_OK):
+        skip(f"no {CHROMIUM} (Debian: chromium)")
+    if not os.access(CHROMEDRIVER, os.X_OK):
+        skip(f"no {CHROMEDRIVER} (Debian: chromium-driver)")
+    try:
+        import selenium  # noqa: F401  pylint: disable=import-outside-toplevel,unused-import
+    except ImportError:
+        skip(f"no selenium for {sys.executable} (Debian: python3-selenium)")
+
+
+class Browser:
+    """Headless Chromium with a profile of its own, logging every request."""
+
+    def __init__(self):
+        # Imported here, so that a machine without selenium can still skip.
+        from selenium import webdriver  # pylint: disable=import-outside-toplevel
+        from selenium.webdriver.chrome.service import Service  # pylint: disable=import-outside-toplevel
+
+        self.profile = tempfile.mkdtemp(prefix="logical-operators-chromium-")
+        options = webdriver.ChromeOptions()
+        options.binary_location = CHROMIUM
+        for argument in ["--headless", "--disable-gpu", "--no-first-run",
+                         "--disable-background-networking", "--disable-component-update",
+                         "--disable-sync", f"--user-data-dir={self.profile}"]:
+            options.add_argument(argument)
+        if os.geteuid() == 0:
+            # Chromium's sandbox refuses to run as root.
+            options.add_argument("--no-sandbox")
+        options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+        self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+
+    def close(self):
+        self.driver.quit()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+
+    def open(self, url):
+        self.driver.get(url)
+
+    def script(self, code, *arguments):
+        return self.driver.execute_script(code, *arguments)
+
+    def requested_urls(self):
+        """Every URL the page has asked for since the last call."""
+        import json  # pylint: disable=import-outside-toplevel
+        urls = []
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message["method"] == "Network.requestWillBeSent":
+                urls.append(message["params"]["request"]["url"])
+        return urls
+
+    def emulate(self, width, colour_scheme):
+        """A window `width` CSS pixels wide (a phone's, as mobile, below 800)
+        in the colour scheme 'light' or 'dark'."""
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": 900, "deviceScaleFactor": 1, "mobile": width < 800})
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+            "features": [{"name": "prefers-color-scheme", "value": colour_scheme}]})
+
+    def run(self, section_id):
+        """Presses the Run button of the section `section_id`, as a learner
+        does, waits for the program's end, and gives back the text of its
+        console box, one string for each line."""
+        from selenium.webdriver.support.ui import WebDriverWait  # pylint: disable=import-outside-toplevel
+        self.driver.find_element("css selector", f"#{section_id} .run-button").click()
+        WebDriverWait(self.driver, RUN_TIMEOUT).until(lambda driver: driver.execute_script(
+            "return document.getElementById(arguments[0]).dataset.ran === 'true'", section_id))
+        return self.console_lines(section_id)
+
+    def console_lines(self, section_id):
+        text = self.script(
+            "return document.querySelector('#' + arguments[0] + ' .console').textContent", section_id)
+        return text.split("\n")[:-1] if text else []
+
+    def visible_text(self):
+        """What the page shows: the text of everything not hidden."""
+        return self.script("return document.body.innerText")
+
+
+class LoopbackServer:
+    """A static web server of `folder` on 127.0.0.1, at a free port, that
+    records the path of each request and its status."""
+
+    def __init__(self, folder):
+        self.requests = []
+        server = self
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def log_request(self, code="-", size="-"):
+                server.requests.append((self.path, int(code)))
+
+            def log_message(self, format, *args):  # pylint: disable=redefined-builtin
+                pass  # the requests are the test's to examine
+
+        handler = functools.partial(Handler, directory=str(folder))
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/"
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+        self.thread.join()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+
+
+def page_url(folder):
+    return Path(folder, "index.html").resolve().as_uri()
