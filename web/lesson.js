@@ -98,6 +98,10 @@ function runProgram(section) {
         span.textContent = line + "\n";
         output.append(span);
         if (stream === "stdout") {
+            if (lines.length === 0) {
+                // For the benchmark (web/benchmark.py): when a run's first line arrived.
+                performance.mark("first-output");
+            }
             lines.push(line);
         }
     };

@@ -1,0 +1,125 @@
+"""The web page built afresh from a copy of the source tree, as the web
+preset builds it: from an edited main.cpp, the page's Run shows what the
+edited program writes; and the web zip, made twice in folders of other
+names under other umasks, locales and time zones, is the same bytes both
+times, holds the page's folder, and, unzipped and opened as file://, shows
+none of the four lines until Run, then exactly those and the title.
+
+  rebuild_test.py --source DIR --scratch DIR --cmake CMAKE [--unavailable WHY]
+      (edited_main | zip)"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+import zipfile
+from pathlib import Path
+
+from browser import EXPECTED_LINES, EXPECTED_TITLE, Browser, page_url, skip_unless_available
+
+options = None
+
+
+def copy_source_tree(destination):
+    """The source tree's files, without its build folders and git's."""
+    shutil.copytree(options.source, destination,
+                    ignore=shutil.ignore_patterns("build", ".git", "node_modules"))
+
+
+def build(source, target, environment=None, umask=0o022):
+    """Configures and builds the web page of `source` as the web preset does,
+    in `source`/build/web, and gives back that folder."""
+    binary = source / "build" / "web"
+    run_environment = dict(os.environ, **(environment or {}))
+    previous = os.umask(umask)
+    try:
+        for command in [
+                [options.cmake, "--preset", "web", "-S", str(source)],
+                [options.cmake, "--build", str(binary), "--target", target]]:
+            result = subprocess.run(command, cwd=source, env=run_environment, check=False,
+                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            if result.returncode != 0:
+                raise AssertionError(f"{' '.join(command)} failed:\n{result.stdout}")
+    finally:
+        os.umask(previous)
+    return binary
+
+
+class RebuildTest(unittest.TestCase):
+    def setUp(self):
+        shutil.rmtree(options.scratch, ignore_errors=True)
+        options.scratch.mkdir(parents=True)
+
+    def tearDown(self):
+        shutil.rmtree(options.scratch, ignore_errors=True)
+
+    def test_the_page_runs_main_cpp_as_edited(self):
+        source = options.scratch / "edited"
+        copy_source_tree(source)
+        main = source / "main.cpp"
+        text = main.read_text(encoding="utf-8")
+        edited = text.replace('"Line 2 - Condition is true"', '"Line 2 - edited here"')
+        self.assertNotEqual(edited, text, "main.cpp no longer writes line 2 as this test expects")
+        main.write_text(edited, encoding="utf-8")
+        binary = build(source, "web_page")
+        with Browser() as browser:
+            browser.open(page_url(binary / "web" / "page"))
+            lines = browser.run("run-lesson")
+        self.assertEqual(lines, [EXPECTED_LINES[0], "Line 2 - edited here"] + EXPECTED_LINES[2:])
+
+    def test_the_zip_is_the_same_bytes_from_two_makes_and_holds_a_page_that_runs(self):
+        makes = [
+            ("first", 0o022, {"LC_ALL": "C.UTF-8", "TZ": "UTC"}),
+            ("sp ace ü", 0o077, {"LC_ALL": "C", "TZ": "Pacific/Kiritimati"}),
+        ]
+        zips = []
+        for folder, umask, environment in makes:
+            source = options.scratch / folder
+            copy_source_tree(source)
+            binary = build(source, "web_zip", environment, umask)
+            made = sorted(binary.glob("logical-operators-*-web.zip"))
+            self.assertEqual(len(made), 1, made)
+            zips.append(made[0])
+        self.assertEqual(zips[0].name, zips[1].name)
+        self.assertEqual(zips[0].read_bytes(), zips[1].read_bytes(), "the two makes differ")
+
+        top = zips[0].name[:-len(".zip")]
+        with zipfile.ZipFile(zips[0]) as archive:
+            members = {info.filename: info for info in archive.infolist()}
+            self.assertEqual(sorted(members), sorted(
+                [f"{top}/"] + [f"{top}/{name}" for name in
+                               ["index.html", "lesson-runtime.js", "lesson.css", "lesson.js"]]))
+            for name, info in members.items():
+                mode = (info.external_attr >> 16) & 0o7777
+                self.assertEqual(mode, 0o755 if name.endswith("/") else 0o644, name)
+            unpacked = options.scratch / "unzipped"
+            archive.extractall(unpacked)
+
+        with Browser() as browser:
+            browser.open(page_url(unpacked / top))
+            shown = browser.visible_text()
+            for line in EXPECTED_LINES:
+                self.assertNotIn(line, shown)
+            self.assertEqual(browser.run("run-lesson"), EXPECTED_LINES)
+            self.assertEqual(browser.driver.title, EXPECTED_TITLE)
+
+
+def main():
+    global options  # pylint: disable=global-statement
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--source", required=True, type=Path)
+    parser.add_argument("--scratch", required=True, type=Path)
+    parser.add_argument("--cmake", required=True)
+    parser.add_argument("--unavailable", default="")
+    parser.add_argument("case", choices=["edited_main", "zip"])
+    options = parser.parse_args()
+    skip_unless_available(options.unavailable)
+    name = {"edited_main": "test_the_page_runs_main_cpp_as_edited",
+            "zip": "test_the_zip_is_the_same_bytes_from_two_makes_and_holds_a_page_that_runs"}
+    unittest.main(argv=[sys.argv[0], f"RebuildTest.{name[options.case]}"], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
