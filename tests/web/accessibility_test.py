@@ -55,9 +55,10 @@ class AccessibilityTest(unittest.TestCase):
                     if state != "before any run":
                         self.run_everything()
                     self.assertEqual(self.violations(), [], state)
+                    # A phone widens the page's viewport to what overflows it.
                     self.assertLessEqual(
-                        self.browser.script("return document.documentElement.scrollWidth"),
-                        self.browser.script("return window.innerWidth"), state)
+                        self.browser.script("return document.documentElement.scrollWidth"), width,
+                        state)
 
     def test_the_keyboard_alone_reaches_run_and_presses_it(self):
         from selenium.webdriver.common.action_chains import ActionChains  # pylint: disable=import-outside-toplevel

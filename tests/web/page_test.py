@@ -53,7 +53,7 @@ class PageTest(unittest.TestCase):
                 self.browser.open(url)
                 shown = self.browser.visible_text()
                 for line in EXPECTED_LINES:
-                    self.assertNotIn(line, shown)
+                    self.assertFalse(line in shown, f"{line!r} shown before Run")
                 self.assertNotEqual(self.browser.driver.title, EXPECTED_TITLE)
 
                 self.assertEqual(self.browser.run("run-lesson"), EXPECTED_LINES)

@@ -83,7 +83,8 @@ class RebuildTest(unittest.TestCase):
             self.assertEqual(len(made), 1, made)
             zips.append(made[0])
         self.assertEqual(zips[0].name, zips[1].name)
-        self.assertEqual(zips[0].read_bytes(), zips[1].read_bytes(), "the two makes differ")
+        self.assertTrue(zips[0].read_bytes() == zips[1].read_bytes(),
+                        f"the two makes differ: {zips[0]} and {zips[1]}")
 
         top = zips[0].name[:-len(".zip")]
         with zipfile.ZipFile(zips[0]) as archive:
@@ -101,7 +102,7 @@ class RebuildTest(unittest.TestCase):
             browser.open(page_url(unpacked / top))
             shown = browser.visible_text()
             for line in EXPECTED_LINES:
-                self.assertNotIn(line, shown)
+                self.assertFalse(line in shown, f"{line!r} shown before Run")
             self.assertEqual(browser.run("run-lesson"), EXPECTED_LINES)
             self.assertEqual(browser.driver.title, EXPECTED_TITLE)
 
