@@ -3,8 +3,8 @@ folder (file://) and from a web server, it shows nothing a program writes
 until that program's Run; then exactly what the program wrote, the title it
 gave the tab and its exit status; each experiment's program writes the
 README's output for it; the predictions are kept across a reload and marked
-against what the program wrote; and the page asks for nothing but its own
-files.
+against what the program wrote; the page asks for nothing but its own
+files; and it prints the lesson as it stands, the worksheet or the key.
 
   page_test.py --page DIR --parts DIR [--unavailable WHY]
 
@@ -141,6 +141,34 @@ class PageTest(unittest.TestCase):
                 self.assertTrue(self.browser.script(
                     "return document.getElementById('predicted-lines-verdict').textContent"
                 ).startswith(lines_verdict + ":"))
+
+
+    # What the page prints for each choice of the teacher's, before the
+    # lesson has run and after: (choice, run first, printed, not printed).
+    print_cases = [
+        ("lesson", False, ["questions"], ["answers", "worksheet", "answer-key"]),
+        ("lesson", True, ["questions", "answers"], ["worksheet", "answer-key"]),
+        ("worksheet", False, ["worksheet"], ["questions", "answers", "answer-key"]),
+        ("answer-key", False, ["answer-key"], ["questions", "answers", "worksheet"]),
+    ]
+
+    def test_each_print_choice_prints_its_part_and_nothing_not_yet_run(self):
+        driver = self.browser.driver
+        for choice, run_first, printed, not_printed in self.print_cases:
+            with self.subTest(choice=choice, run_first=run_first):
+                self.browser.open(page_url(options.page))
+                if run_first:
+                    self.browser.run("run-lesson")
+                driver.find_element("id", f"print-{choice}").click()
+                driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+                try:
+                    for section in printed + not_printed:
+                        shown = self.browser.script(
+                            "return document.getElementById(arguments[0]).getClientRects().length > 0",
+                            section)
+                        self.assertEqual(shown, section in printed, section)
+                finally:
+                    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
 
 
 def main():
