@@ -11,7 +11,8 @@ they cannot be CMake targets of their own.
   build_programs.py --emscripten ROOT --lesson logical-operators.wasm
       --parts DIR --out DIR --link-options FILE -- em++ FLAG...
 
-OUT holds lesson.wasm and NN.wasm for each experiment that has a program.
+OUT holds lesson.wasm and NN.wasm for each experiment that has a program,
+and NN.warnings.txt with what the compiler wrote where it warned.
 FILE, a response file for em++, gives the runtime's link what the programs
 need of it: the symbols it must export for them (the C++ library's functions
 and the platform layer's), and each program to embed, in the order of their
@@ -56,10 +57,16 @@ def main():
         source = folder / "main.cpp"
         if not source.exists():
             continue  # the learner's own experiment: nothing to run
-        command = options.compile + [str(source), "-o", str(staging / f"{folder.name}.wasm")]
-        if subprocess.run(command, check=False).returncode != 0:
+        # From the experiment's folder, so that a warning names main.cpp as
+        # the learner's does, whatever folder the build is in.
+        command = options.compile + ["main.cpp", "-o", str((staging / f"{folder.name}.wasm").resolve())]
+        result = subprocess.run(command, cwd=folder, check=False, capture_output=True, text=True)
+        if result.returncode != 0:
             shutil.rmtree(staging)
-            sys.exit(f"build_programs.py: experiment {folder.name} does not build")
+            sys.exit(f"build_programs.py: experiment {folder.name} does not build:\n{result.stderr}")
+        # What the compiler said of it, which the page shows with its run.
+        if result.stderr:
+            (staging / f"{folder.name}.warnings.txt").write_text(result.stderr)
 
     needed = set()
     for module in sorted(staging.glob("*.wasm")):

@@ -112,6 +112,10 @@ function runProgram(section) {
         document.dispatchEvent(new CustomEvent("program-ended", { detail: section.id }));
     };
 
+    const warnings = section.querySelector(".compiler");
+    if (warnings !== null) {
+        warnings.hidden = false;
+    }
     button.disabled = true;
     output.textContent = "";
     output.hidden = false;

@@ -4,7 +4,10 @@ README.md's marked sections as Markdown, rendered by cmark-gfm; beside it the
 style sheet, the script and the runtime that runs the programs.
 
   make_page.py --cmark cmark-gfm --template index.html.in --parts DIR
-      --source main.cpp --version X.Y.Z --out DIR FILE...
+      --source main.cpp --programs DIR --version X.Y.Z --out DIR FILE...
+
+DIR of --programs holds what the compiler wrote of each experiment's
+program where it warned (build_programs.py).
 
 FILE... are copied beside index.html as they are (lesson.css, lesson.js,
 lesson-runtime.js). The folder is made apart and put in place whole, once
@@ -46,7 +49,7 @@ class Renderer:
         return rendered
 
 
-def experiment_section(renderer, folder, number):
+def experiment_section(renderer, folder, number, programs):
     title = (folder / "title.txt").read_text(encoding="utf-8").strip()
     if not title:
         fail(f"{folder}/title.txt is empty")
@@ -67,6 +70,7 @@ def experiment_section(renderer, folder, number):
             f'<p class="verdict" id="{name}-verdict" hidden></p>',
             "</div>",
             run_box(name, f"experiment {number}'s program"),
+            compiler_warnings(programs / f"{folder.name}.warnings.txt"),
             f'<div class="answer" id="{name}-answer" hidden>',
             f"<h3>What it writes, and why</h3>",
             renderer.html(folder / "answer.md", heading_shift=2),
@@ -81,6 +85,18 @@ def experiment_section(renderer, folder, number):
         ]
     parts.append("</section>")
     return "\n".join(parts)
+
+
+def compiler_warnings(path):
+    """What the compiler wrote as it built the program, shown once it runs."""
+    if not path.exists():
+        return ""
+    return "\n".join([
+        '<div class="compiler" hidden>',
+        "<p>As it built this program, the compiler, emscripten's clang, warned:</p>",
+        f'<pre class="code">{html.escape(path.read_text(encoding="utf-8"))}</pre>',
+        "</div>",
+    ])
 
 
 def run_box(name, what):
@@ -102,6 +118,7 @@ def main():
     parser.add_argument("--template", required=True, type=Path)
     parser.add_argument("--parts", required=True, type=Path)
     parser.add_argument("--source", required=True, type=Path)
+    parser.add_argument("--programs", required=True, type=Path)
     parser.add_argument("--version", required=True)
     parser.add_argument("--out", required=True, type=Path)
     parser.add_argument("files", nargs="*", type=Path)
@@ -112,7 +129,7 @@ def main():
     if not folders:
         fail(f"the lesson's parts hold no experiments in {options.parts / 'experiments'}")
     experiments = "\n".join(
-        experiment_section(renderer, folder, number)
+        experiment_section(renderer, folder, number, options.programs)
         for number, folder in enumerate(folders, start=1))
 
     fills = {

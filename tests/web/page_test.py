@@ -23,13 +23,16 @@ from browser import (EXPECTED_LINES, EXPECTED_TITLE, Browser, LoopbackServer, pa
 options = None
 
 
-def experiments_with_output():
-    """(section id, README's output lines) for each experiment with a program."""
+def experiments_with_output(warning=False):
+    """(section id, README's output lines) for each experiment with a
+    program; with `warning`, a third item: whether the README says that the
+    compiler warns of it."""
     cases = []
     for folder in sorted((options.parts / "experiments").glob("[0-9][0-9]")):
         output = folder / "output.txt"
         if output.exists():
-            cases.append((f"experiment-{folder.name}", output.read_text(encoding="utf-8").splitlines()))
+            case = (f"experiment-{folder.name}", output.read_text(encoding="utf-8").splitlines())
+            cases.append(case + ((folder / "warning.txt").exists(),) if warning else case)
     return cases
 
 
@@ -80,6 +83,22 @@ class PageTest(unittest.TestCase):
                     section))
                 self.assertFalse(self.browser.script(
                     "return document.querySelector('#' + arguments[0] + ' .answer').hidden", section))
+
+    def test_the_compilers_warning_shows_with_the_run_of_each_experiment_it_warns_of(self):
+        cases = experiments_with_output(warning=True)
+        self.assertTrue(any(warns for _, _, warns in cases), "the README gives no warning")
+        self.browser.open(page_url(options.page))
+        for section, _, warns in cases:
+            with self.subTest(section):
+                shown = ("const box = document.querySelector('#' + arguments[0] + ' .compiler');"
+                         "return box === null ? null : box.hidden ? '' : box.textContent")
+                self.assertEqual(self.browser.script(shown, section), "" if warns else None)
+                self.browser.run(section)
+                if warns:
+                    self.assertIn("main.cpp", self.browser.script(shown, section))
+                    self.assertIn("warning:", self.browser.script(shown, section))
+                else:
+                    self.assertIsNone(self.browser.script(shown, section))
 
     def test_every_request_is_for_the_pages_own_files(self):
         folder = options.page.resolve().as_uri() + "/"
