@@ -162,6 +162,21 @@ class PageTest(unittest.TestCase):
                 ).startswith(lines_verdict + ":"))
 
 
+    def test_an_experiments_prediction_is_marked_against_what_its_program_wrote(self):
+        section, expected = experiments_with_output()[0]
+        field_id = f"{section}-prediction"
+        for predicted, verdict in [("\n".join(expected) + "\n", "Right"),
+                                   ("\n".join(expected[1:]), "Not so")]:
+            with self.subTest(verdict):
+                self.browser.open(page_url(options.page))
+                field = self.browser.driver.find_element("id", field_id)
+                field.clear()
+                field.send_keys(predicted)
+                self.browser.run(section)
+                self.assertTrue(self.browser.script(
+                    "return document.getElementById(arguments[0]).textContent",
+                    f"{section}-verdict").startswith(verdict + ":"))
+
     # What the page prints for each choice of the teacher's, before the
     # lesson has run and after: (choice, run first, printed, not printed).
     print_cases = [
