@@ -3,13 +3,14 @@ folder (file://) and from a web server, it shows nothing a program writes
 until that program's Run; then exactly what the program wrote, the title it
 gave the tab and its exit status; each experiment's program writes the
 README's output for it; the predictions are kept across a reload and marked
-against what the program wrote; the page asks for nothing but its own
-files; and it prints the lesson as it stands, the worksheet or the key.
+against what the program wrote; main.cpp is folded until opened; the page
+asks for nothing but its own files; and it prints the lesson as it stands, the worksheet or the key.
 
-  page_test.py --page DIR --parts DIR [--unavailable WHY]
+  page_test.py --page DIR --parts DIR --source main.cpp [--unavailable WHY]
 
 DIR of --parts is the lesson's parts that the page was made from, whose
-experiments/NN/output.txt give the README's output of each experiment."""
+experiments/NN/output.txt give the README's output of each experiment;
+main.cpp, the lesson's source, which the page shows folded."""
 
 import argparse
 import sys
@@ -177,6 +178,15 @@ class PageTest(unittest.TestCase):
                     "return document.getElementById(arguments[0]).textContent",
                     f"{section}-verdict").startswith(verdict + ":"))
 
+    def test_main_cpp_is_on_the_page_folded_until_opened(self):
+        self.browser.open(page_url(options.page))
+        shown = "return document.querySelector('#source pre code').checkVisibility()"
+        code = "return document.querySelector('#source pre code').textContent"
+        self.assertFalse(self.browser.script(shown))
+        self.assertEqual(self.browser.script(code), options.source.read_text(encoding="utf-8"))
+        self.browser.driver.find_element("css selector", "#source summary").click()
+        self.assertTrue(self.browser.script(shown))
+
     # What the page prints for each choice of the teacher's, before the
     # lesson has run and after: (choice, run first, printed, not printed).
     print_cases = [
@@ -210,6 +220,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--page", required=True, type=Path)
     parser.add_argument("--parts", required=True, type=Path)
+    parser.add_argument("--source", required=True, type=Path)
     parser.add_argument("--unavailable", default="")
     options, rest = parser.parse_known_args()
     skip_unless_available(options.unavailable)
