@@ -73,6 +73,12 @@ function markExperimentPrediction(section, lines) {
     const meaningful = (text) => text.split("\n").map((line) => line.trim()).filter((line) => line !== "");
     const predicted = meaningful(field.value);
     const written = meaningful(lines.join("\n"));
+    if (predicted.length === 0) {
+        verdict.textContent = "No prediction made: compare what it wrote with what you expected.";
+        verdict.classList.remove("right", "wrong");
+        verdict.hidden = false;
+        return;
+    }
     const same = predicted.length === written.length && predicted.every((line, i) => line === written[i]);
     showVerdict(verdict, same, same ? "that is what it wrote." : "compare your lines with what it wrote.");
 }

@@ -53,13 +53,15 @@ def experiment_section(renderer, folder, number, programs):
     title = (folder / "title.txt").read_text(encoding="utf-8").strip()
     if not title:
         fail(f"{folder}/title.txt is empty")
+    # The heading's text is Markdown too (`=` in place of `==`).
+    heading = re.sub(r"^<p>(.*)</p>\n?$", r"\1", renderer.html(None, markdown=title), flags=re.S)
     name = f"experiment-{folder.name}"
     question = renderer.html(folder / "question.md", heading_shift=1)
     has_program = (folder / "main.cpp").exists()
     parts = [
         f'<section class="experiment" id="{name}" aria-labelledby="{name}-title"'
         + (f' data-program="/programs/{folder.name}.wasm"' if has_program else "") + ">",
-        f'<h2 id="{name}-title">{html.escape(title)}</h2>',
+        f'<h2 id="{name}-title">{heading}</h2>',
         question,
     ]
     if has_program:

@@ -75,6 +75,12 @@ class PageTest(unittest.TestCase):
         self.browser.open(page_url(options.page))
         for section, expected in cases:
             with self.subTest(section):
+                # Its heading as the README's shows it: Markdown rendered, no backticks left.
+                title = (options.parts / "experiments" / section[-2:] / "title.txt").read_text(
+                    encoding="utf-8").strip()
+                self.assertEqual(self.browser.script(
+                    "return document.querySelector('#' + arguments[0] + ' h2').textContent", section),
+                    title.replace("`", ""))
                 self.assertEqual(self.browser.console_lines(section), [])
                 self.assertTrue(self.browser.script(
                     "return document.querySelector('#' + arguments[0] + ' .answer').hidden", section))
