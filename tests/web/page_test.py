@@ -119,6 +119,10 @@ class PageTest(unittest.TestCase):
                     self.browser.run(section)
                 requested = self.browser.requested_urls()
                 self.assertTrue(requested)
+                # Nor did the browser refuse one, or report an error.
+                errors = [entry["message"] for entry in self.browser.driver.get_log("browser")
+                          if entry["level"] == "SEVERE"]
+                self.assertEqual(errors, [])
                 base = folder if way == "file://" else self.server.url
                 for requested_url in requested:
                     if urlsplit(requested_url).scheme == "data":
