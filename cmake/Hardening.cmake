@@ -36,6 +36,19 @@ function(hardening_add_link_flag flag variable)
     endif()
 endfunction()
 
+# Each probe below builds a program in this build folder. One that cannot
+# build anything there (Ninja reads a '|' in the folder's path as its own)
+# would pass for the compiler refusing every flag, and leave the program
+# unhardened with status 0: so a program without any flag must build first.
+function(hardening_check_probes_build)
+    check_cxx_source_compiles("int main() { return 0; }" HARDENING_PROBES_BUILD)
+    if(NOT HARDENING_PROBES_BUILD)
+        message(FATAL_ERROR "CMake's checks cannot build a program in ${CMAKE_BINARY_DIR}, so "
+            "none of the hardening flags could be tried (CMakeFiles/CMakeError.log says why; "
+            "with Ninja, a '|' in the folder's path is enough): build in another folder")
+    endif()
+endfunction()
+
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     # MSVC's own defaults (/GS, /DYNAMICBASE, /NXCOMPAT) are left as they are.
 elseif(EMSCRIPTEN)
@@ -52,6 +65,7 @@ elseif(hardening_multi_config)
 elseif(hardening_build_type STREQUAL "DEBUG")
     message(STATUS "Hardening flags left out of the Debug build")
 elseif(MINGW)
+    hardening_check_probes_build()
     # What MSVC's linker marks every .exe with: ASLR, DEP, and no
     # compatibility shims for terminal servers. MinGW-w64's libssp, linked in
     # with the rest of the runtime, seeds the stack protector's guard from
@@ -61,6 +75,7 @@ elseif(MINGW)
     hardening_add_link_flag(-Wl,--nxcompat HARDENING_NXCOMPAT)
     hardening_add_link_flag(-Wl,--tsaware HARDENING_TSAWARE)
 else()
+    hardening_check_probes_build()
     # Fortification rewrites calls of the C library's functions into checked
     # forms where the size of the buffer is known: level 3 where the C
     # library takes it, else 2. It needs optimisation, and clashes with the
