@@ -9,7 +9,9 @@
 # removed, and fails where a file cannot be removed, or where none of the
 # files is there (DESTDIR not set as for the install, say); a file that is
 # gone already is no failure, and files of someone else's in the package's
-# folders stay, with their folders.
+# folders stay, with their folders. A file that dpkg lists as a package's
+# (an install over a package's files, with --prefix /usr) stays, and fails
+# the uninstall, naming the package.
 #
 # CMake writes the manifest but has no command that reads it back. Paths are
 # taken as they are: no pattern is made of them, since a prefix may hold
@@ -48,8 +50,29 @@ function(remove_if_empty folder removed)
     endif()
 endfunction()
 
+# A file that dpkg lists as a package's is dpkg's to remove, not this
+# target's, whatever the manifest says: dpkg-query --search takes a pattern,
+# so each path is given with its pattern characters escaped.
+find_program(dpkg_query dpkg-query NO_CACHE)
+function(owning_package variable path)
+    set(${variable} "" PARENT_SCOPE)
+    if(NOT dpkg_query)
+        return()
+    endif()
+    string(REPLACE "\\" "\\\\" pattern "${path}")
+    foreach(character "[" "*" "?")
+        string(REPLACE "${character}" "\\${character}" pattern "${pattern}")
+    endforeach()
+    execute_process(COMMAND "${dpkg_query}" --search "${pattern}"
+        RESULT_VARIABLE result OUTPUT_VARIABLE owners ERROR_QUIET)
+    if(result EQUAL 0 AND owners MATCHES "^([^:\n]+): ")
+        set(${variable} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+    endif()
+endfunction()
+
 set(destdir "$ENV{DESTDIR}")
 set(not_removed "")
+set(packaged "")
 set(found_any OFF)
 set(owned_folders "")
 foreach(held IN LISTS installed)
@@ -60,6 +83,11 @@ foreach(held IN LISTS installed)
     set(path "${destdir}${file}")
     if(IS_SYMLINK "${path}" OR EXISTS "${path}")
         set(found_any ON)
+        owning_package(owner "${path}")
+        if(owner)
+            string(APPEND packaged "\n  ${path} (${owner})")
+            continue()
+        endif()
         file(REMOVE "${path}")
         if(IS_SYMLINK "${path}" OR EXISTS "${path}")
             string(APPEND not_removed "\n  ${path}")
@@ -114,6 +142,10 @@ foreach(held IN LISTS owned_folders)
     endif()
 endforeach()
 
+if(packaged)
+    message(FATAL_ERROR "Left, as dpkg lists them as a package's (dpkg -S); remove that "
+        "package with dpkg or apt instead:${packaged}")
+endif()
 if(not_removed)
     message(FATAL_ERROR "Could not remove:${not_removed}")
 endif()

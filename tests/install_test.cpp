@@ -5,6 +5,7 @@
 // install_manifest.txt, so these tests take turns at that build.
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -342,6 +343,53 @@ TEST_P(UninstallTest, FailsAndRemovesNothingWhereItFindsNoneOfTheFiles)
     const blackbox::Outcome outcome = uninstall(destdir_);
     EXPECT_TRUE(succeeded(outcome)) << outcome;
     EXPECT_EQ(below(root_, false), std::set<std::string>{});
+}
+
+// Whatever else ran in the build folder since: here cpack, which would install
+// into a staging folder of its own, and rewrite the manifest with that.
+TEST_P(UninstallTest, RemovesWhatTheLastInstallWroteAfterCpackRanInTheBuildFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(install(prefix_, destdir_));
+    blackbox::Launch cpack;
+    cpack.command = {LOGICAL_OPERATORS_CMAKE, "-E", "chdir", plain_build.string(),
+                     (fs::path(LOGICAL_OPERATORS_CMAKE).parent_path() / "cpack").string()};
+    cpack.timeout_seconds = 120;
+    blackbox::run(cpack);
+
+    const blackbox::Outcome outcome = uninstall(destdir_);
+    EXPECT_TRUE(succeeded(outcome)) << outcome;
+    EXPECT_EQ(below(root_, false), std::set<std::string>{}) << outcome;
+}
+
+// A file that dpkg lists as a package's (an install over a package's own
+// files, say) is left for dpkg, and the uninstall fails, naming the package.
+// Here a dpkg-query of the test's own lists every file as a package's.
+TEST_P(UninstallTest, LeavesTheFilesThatDpkgListsAsAPackages)
+{
+    ASSERT_NO_FATAL_FAILURE(install(prefix_, destdir_));
+    const fs::path tools = scratch_.path() / "tools";
+    write_file(tools / "dpkg-query",
+               "#!/bin/sh\n[ \"$1\" = --search ] || exit 2\necho \"some-package: $2\"\n");
+    fs::permissions(tools / "dpkg-query", fs::perms::owner_all);
+    const char *path = std::getenv("PATH");
+    const std::string search_path = tools.string() + ":" + (path == nullptr ? "" : path);
+
+    blackbox::Launch launch;
+    launch.command = {LOGICAL_OPERATORS_CMAKE, "--build", plain_build.string(), "--target",
+                      "uninstall"};
+    if (!destdir_.empty()) {
+        launch.environment.emplace_back("DESTDIR", destdir_.string());
+    }
+    launch.environment.emplace_back("PATH", search_path);
+    launch.timeout_seconds = 120;
+    const blackbox::Outcome outcome = blackbox::run(launch);
+    EXPECT_FALSE(succeeded(outcome)) << outcome;
+    const std::string said = outcome.output + outcome.error;
+    EXPECT_NE(said.find("as dpkg lists them as a package's"), std::string::npos) << outcome;
+    EXPECT_NE(said.find((root_ / "bin/logical-operators").string() + " (some-package)"),
+              std::string::npos)
+        << outcome;
+    EXPECT_EQ(below(root_, false), installed_files) << outcome;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UninstallTest,
