@@ -15,7 +15,26 @@ foreach(required SOURCE_DIR OUTPUT PREFIX)
         message(FATAL_ERROR "SourceTarball.cmake needs -D${required}=...")
     endif()
 endforeach()
+
+# The work runs in a child, so that where any step of it fails (a disk that
+# fills as the check unpacks, say) no part of a tarball or of its check is
+# left behind, whatever stopped it.
+if(NOT SOURCE_TARBALL_CHILD)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -DSOURCE_TARBALL_CHILD=ON
+            "-DSOURCE_DIR=${SOURCE_DIR}" "-DOUTPUT=${OUTPUT}" "-DPREFIX=${PREFIX}"
+            -P "${CMAKE_CURRENT_LIST_FILE}"
+        RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        file(REMOVE_RECURSE "${OUTPUT}.part" "${OUTPUT}.check" "${OUTPUT}.check.names")
+        message(FATAL_ERROR "No source tarball made (${result})")
+    endif()
+    return()
+endif()
+
 set(ENV{LC_ALL} C.UTF-8)
+# The objects the commit is made of, never those that `git replace` puts in
+# their place: the tarball names the commit, and holds it.
+set(ENV{GIT_NO_REPLACE_OBJECTS} 1)
 # gzip would take options from it (GZIP=--rsyncable changes the bytes).
 unset(ENV{GZIP})
 # Only this tree's own repository, and none of the packager's settings that
@@ -85,6 +104,19 @@ if(changes)
     string(REPLACE "\n" "\n  " changes "  ${changes}")
     message(WARNING "The source tarball holds commit ${commit} as it was committed; these "
         "changes to tracked files are not in it:\n${changes}")
+endif()
+
+# Files that git is told to take as committed whatever the work tree holds
+# (skip-worktree, assume-unchanged): git status shows no change of theirs.
+git(flagged ls-files -v)
+string(REGEX MATCHALL "(^|\n)(S|[a-z]) [^\n]+" flagged "${flagged}")
+if(flagged)
+    string(REGEX REPLACE "(^|;)\n?(S|[a-z]) " "\\1" flagged "${flagged}")
+    list(JOIN flagged "\n  " flagged)
+    message(WARNING "The source tarball holds commit ${commit} as it was committed; git is told "
+        "to take these files as committed whatever the work tree holds (skip-worktree, "
+        "assume-unchanged), so that git status shows none of their changes, and any "
+        "changes to tracked files are not in it:\n  ${flagged}")
 endif()
 
 # GNU gzip rather than git's own compression: git 2.38 and later compress

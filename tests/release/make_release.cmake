@@ -21,13 +21,14 @@
 # cross builds set them, and LD_LIBRARY_PATH at its cross compiler's copies of
 # the libraries, as running its programs under qemu is often said to need.
 #
-# WORKFLOWS lists the release workflows, one a line: the workflow, its folder,
-# why it cannot run here (or "-"), the tools it needs, the Debian packages it
-# needs and the files it makes, separated by tabs; tools, packages and files
-# by commas, each file as label=name with * for the rest of a name. Each
-# workflow that can run here runs, in the order listed, and the files it made
-# are copied to WORK/files/<its folder>; the tests skip those of the others,
-# saying why, as this script does.
+# WORKFLOWS is the release workflows' script (release-workflows.cmake): it
+# lists them in release_workflows, and sets for each its folder, why it
+# cannot run here (or ""), the tools and the Debian packages it needs and
+# the names of the files it makes, * for the rest of a name, as
+# release_workflow_<name>_folder, _unavailable, _tools, _packages and _files.
+# Each workflow that can run here runs, in the order listed, and the files it
+# made are copied to WORK/files/<its folder>; the tests skip those of the
+# others, saying why, as this script does.
 #
 # With REPROTEST, reprotest makes the files instead, from a copy of the clone,
 # varying what another machine varies, against the files of an earlier make
@@ -50,16 +51,9 @@ set(origin "${WORK}/origin")
 set(tree "${WORK}/tree/${FOLDER}/logical-operators")
 set(files "${WORK}/files")
 set(home "${WORK}/home")
-# The workflows' temporary folder (TMPDIR), which goes with WORK: a build
-# folder whose path CPack cannot stage in stages below it. Where WORK's own
-# path holds such a character, the temporary folder stays the caller's.
+# The workflows' temporary folder (TMPDIR), which goes with WORK, so that a
+# make leaves nothing in the caller's.
 set(temporary "${WORK}/tmp")
-if(WORK MATCHES "[[*?]")
-    set(temporary "$ENV{TMPDIR}")
-    if(temporary STREQUAL "")
-        set(temporary /tmp)
-    endif()
-endif()
 set(not_applied_file "${WORK}/not-applied.txt")
 set(not_applied "")
 
@@ -69,7 +63,7 @@ file(MAKE_DIRECTORY "${origin}" "${WORK}/tree/${FOLDER}" "${files}" "${home}" "$
 include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/Run.cmake")
 
 # The release workflows, as the tests list them.
-file(STRINGS "${WORKFLOWS}" workflow_lines)
+include("${WORKFLOWS}")
 
 # Without git there is no commit to make the release from.
 find_program(GIT git NO_CACHE)
@@ -181,20 +175,16 @@ endif()
 
 # The workflows that can run here, each with its folder and file names.
 set(workflows "")
-foreach(line IN LISTS workflow_lines)
-    string(REPLACE "\t" ";" fields "${line}")
-    list(GET fields 0 workflow)
-    list(GET fields 1 folder)
-    list(GET fields 2 reason)
-    list(GET fields 3 tools)
-    list(GET fields 4 packages)
-    list(GET fields 5 made)
-    if(NOT reason STREQUAL "-")
+foreach(workflow IN LISTS release_workflows)
+    set(folder "${release_workflow_${workflow}_folder}")
+    set(reason "${release_workflow_${workflow}_unavailable}")
+    set(tools "${release_workflow_${workflow}_tools}")
+    set(packages "${release_workflow_${workflow}_packages}")
+    set(names "${release_workflow_${workflow}_files}")
+    if(NOT reason STREQUAL "")
         message(STATUS "Not made: ${workflow}, as ${reason}")
         continue()
     endif()
-    string(REPLACE "," ";" tools "${tools}")
-    string(REPLACE "," ";" packages "${packages}")
     if(packages)
         list(APPEND tools dpkg-query)
     endif()
@@ -219,8 +209,6 @@ foreach(line IN LISTS workflow_lines)
         message(STATUS "Not made: ${workflow}, which needs ${missing}")
         continue()
     endif()
-    string(REGEX REPLACE "(^|,)[^,=]+=" "\\1" names "${made}")
-    string(REPLACE "," ";" names "${names}")
     list(APPEND workflows "${workflow}")
     set(folder_of_${workflow} "${folder}")
     set(names_of_${workflow} "${names}")
