@@ -26,6 +26,7 @@
 
 #include "child_process.hpp"
 #include "elf_header.hpp"
+#include "lesson_texts.hpp"
 #include "program_under_test.hpp"
 #include "scratch_folder.hpp"
 #include "tools.hpp"
@@ -44,12 +45,6 @@ const std::string cmake = LOGICAL_OPERATORS_CMAKE;
 
 const std::string tarball_name = "logical-operators-" + version + ".tar.gz";
 
-std::string read_bytes(const fs::path &path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 bool contains(const std::string &text, const std::string &part)
 {
     return text.find(part) != std::string::npos;
@@ -67,6 +62,25 @@ std::vector<std::string> split(const std::string &text, char separator)
     return parts;
 }
 
+// Whether what `outcome` wrote holds `words`, however CMake's messages break
+// their lines: every run of spaces and line ends counts as one space.
+bool says(const blackbox::Outcome &outcome, const std::string &words)
+{
+    const auto squeezed = [](const std::string &text) {
+        std::string result;
+        for (const char c : text) {
+            const bool space = c == ' ' || c == '\n' || c == '\t';
+            if (!space) {
+                result += c;
+            } else if (!result.empty() && result.back() != ' ') {
+                result += ' ';
+            }
+        }
+        return result;
+    };
+    return contains(squeezed(outcome.output + "\n" + outcome.error), squeezed(words));
+}
+
 // A text as Windows keeps it: each line ending in CR LF.
 std::string with_crlf(const std::string &text)
 {
@@ -78,17 +92,6 @@ std::string with_crlf(const std::string &text)
         converted += c;
     }
     return converted;
-}
-
-std::vector<std::string> lines_of(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    std::string line;
-    while (std::getline(stream, line)) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 blackbox::Outcome run_tool(std::vector<std::string> command,
@@ -103,6 +106,8 @@ blackbox::Outcome run_tool(std::vector<std::string> command,
 }
 
 using blackbox::files_below;
+using blackbox::lines_of;
+using blackbox::read_file;
 using blackbox::ScratchFolder;
 
 // Declares `variable`, the tool `name`, or skips the test, naming what is
@@ -130,31 +135,12 @@ struct Workflow {
     std::vector<ReleaseFile> files;
 };
 
-// Read once, when the tests are listed.
+// As tests/release/CMakeLists.txt writes them.
 const std::vector<Workflow> &workflows()
 {
-    static const std::vector<Workflow> listed = [] {
-        std::vector<Workflow> read;
-        for (const std::string &line : lines_of(read_bytes(LOGICAL_OPERATORS_RELEASE_WORKFLOWS))) {
-            const std::vector<std::string> fields = split(line, '\t');
-            if (fields.size() != 6) {
-                continue;
-            }
-            Workflow workflow{fields[0], fields[1], fields[2] == "-" ? "" : fields[2], {}, {}, {}};
-            if (!fields[3].empty()) {
-                workflow.tools = split(fields[3], ',');
-            }
-            if (!fields[4].empty()) {
-                workflow.packages = split(fields[4], ',');
-            }
-            for (const std::string &file : split(fields[5], ',')) {
-                const auto equals = file.find('=');
-                workflow.files.push_back({file.substr(0, equals), file.substr(equals + 1)});
-            }
-            read.push_back(workflow);
-        }
-        return read;
-    }();
+    static const std::vector<Workflow> listed = {
+#include "release_workflows.inc"
+    };
     return listed;
 }
 
@@ -233,11 +219,12 @@ std::string unavailable(const Workflow &workflow)
 // workflows' own folders.
 const fs::path makes_folder = LOGICAL_OPERATORS_RELEASE_MAKES_FOLDER;
 
-std::vector<std::string> makes()
+const std::vector<std::string> &makes()
 {
-    std::vector<std::string> names = lines_of(read_bytes(LOGICAL_OPERATORS_RELEASE_MAKES));
-    names.erase(std::remove(names.begin(), names.end(), ""), names.end());
-    return names;
+    static const std::vector<std::string> listed = {
+#include "release_makes.inc"
+    };
+    return listed;
 }
 
 fs::path files_of(const std::string &make)
@@ -317,8 +304,8 @@ std::string differences(const fs::path &first_file, const fs::path &second_file)
 // what differs.
 void expect_same_bytes(const fs::path &first_file, const fs::path &second_file)
 {
-    const std::string first = read_bytes(first_file);
-    const std::string second = read_bytes(second_file);
+    const std::string first = read_file(first_file);
+    const std::string second = read_file(second_file);
     ASSERT_FALSE(first.empty()) << first_file;
     const std::string shown = first == second ? "" : differences(first_file, second_file);
     ASSERT_EQ(first.size(), second.size()) << first_file << " and " << second_file << shown;
@@ -450,10 +437,12 @@ TEST_P(DebianPackageTest, PassesLintianWithNoErrorOrWarning)
 {
     REQUIRE_TOOL(lintian, "lintian");
     const blackbox::Outcome outcome =
-        run_lintian(lintian, {"--fail-on", "error,warning", file_.string()});
+        run_lintian(lintian, {"--pedantic", "--fail-on", "error,warning,pedantic", file_.string()});
     EXPECT_TRUE(succeeded(outcome)) << outcome;
     for (const std::string &line : lines_of(outcome.output)) {
-        EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
+        EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0 ||
+                     line.rfind("P: ", 0) == 0)
+            << line;
     }
 }
 
@@ -509,9 +498,9 @@ TEST_P(DebianPackageTest, InstallsTheProgramItsManualPageItsCopyrightAndTheLesso
     for (const std::string &file : expected_files) {
         if (file.rfind(examples, 0) == 0 && !name_matches(file, "*.txt")) {
             const std::string source = file.substr(examples.size());
-            const std::string expected = read_bytes(source_dir / source);
+            const std::string expected = read_file(source_dir / source);
             EXPECT_FALSE(expected.empty()) << source;
-            EXPECT_EQ(read_bytes(root.path() / file), expected) << source;
+            EXPECT_EQ(read_file(root.path() / file), expected) << source;
         }
     }
 
@@ -519,7 +508,7 @@ TEST_P(DebianPackageTest, InstallsTheProgramItsManualPageItsCopyrightAndTheLesso
     const blackbox::Outcome page = run_tool(
         {gzip.path, "-dc", (root.path() / "usr/share/man/man1/logical-operators.1.gz").string()});
     ASSERT_TRUE(succeeded(page)) << page;
-    EXPECT_EQ(page.output, read_bytes(LOGICAL_OPERATORS_MANUAL_PAGE));
+    EXPECT_EQ(page.output, read_file(LOGICAL_OPERATORS_MANUAL_PAGE));
     EXPECT_TRUE(contains(page.output, "logical-operators " + version)) << page.output;
     // The page sends its reader to the source where the package put it.
     EXPECT_TRUE(
@@ -528,14 +517,14 @@ TEST_P(DebianPackageTest, InstallsTheProgramItsManualPageItsCopyrightAndTheLesso
 
     // Debian's machine-readable format, with the license's own words.
     const std::string copyright =
-        read_bytes(root.path() / "usr/share/doc/logical-operators/copyright");
+        read_file(root.path() / "usr/share/doc/logical-operators/copyright");
     EXPECT_EQ(
         copyright.rfind(
             "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0),
         0U)
         << copyright;
     EXPECT_TRUE(contains(copyright, "\nLicense: Expat\n")) << copyright;
-    for (const std::string &line : lines_of(read_bytes(source_dir / "LICENSE"))) {
+    for (const std::string &line : lines_of(read_file(source_dir / "LICENSE"))) {
         if (line.empty() || line.rfind("Copyright", 0) == 0 || line == "MIT License") {
             continue;
         }
@@ -671,7 +660,7 @@ TEST_F(SourceTarballTest, IsGitArchiveOfTheCommitItNames)
     const blackbox::Outcome head =
         run_tool({git_tool.path, "-C", first_origin.string(), "rev-parse", "HEAD"});
     ASSERT_TRUE(succeeded(head)) << head;
-    EXPECT_EQ(read_bytes(named), head.output);
+    EXPECT_EQ(read_file(named), head.output);
 
     const fs::path archived = scratch.path() / tarball_name;
     const std::string commit = head.output.substr(0, head.output.find('\n'));
@@ -775,6 +764,56 @@ INSTANTIATE_TEST_SUITE_P(Table, SourceTarballWorkflowTest, testing::ValuesIn(wor
                              return row_name(row.param.name);
                          });
 
+// As a Debian developer builds the package: dpkg-buildpackage at the top of
+// the tree (here the unpacked source tarball, the files of a fresh clone),
+// natively and cross-built, without the tests, makes the workflows' .debs,
+// byte for byte, beside the tree.
+struct DeveloperBuild {
+    const char *name;
+    const char *workflow;
+    const char *label; // the workflow's .deb
+    std::vector<std::string> options;
+
+    friend void PrintTo(const DeveloperBuild &row, std::ostream *stream) { *stream << row.name; }
+};
+
+class DpkgBuildpackageTest : public testing::TestWithParam<DeveloperBuild> {};
+
+TEST_P(DpkgBuildpackageTest, MakesTheWorkflowsDebAtTheTopOfTheTree)
+{
+    for (const std::string &why : {unavailable(workflow_named("package")),
+                                   unavailable(workflow_named(GetParam().workflow))}) {
+        if (!why.empty()) {
+            GTEST_SKIP() << why;
+        }
+    }
+    REQUIRE_TOOL(dpkg_buildpackage, "dpkg-buildpackage");
+    const fs::path released = first_made(workflow_named(GetParam().workflow), GetParam().label);
+    ASSERT_TRUE(fs::exists(released)) << released;
+    ScratchFolder unpacked;
+    extract_archive(first_made(workflow_named("package"), "SourceTarball"), unpacked.path());
+    const fs::path tree = unpacked.path() / ("logical-operators-" + version);
+    std::vector<std::string> command = {
+        cmake, "-E", "chdir", tree.string(), dpkg_buildpackage.path, "-us", "-uc", "-b"};
+    command.insert(command.end(), GetParam().options.begin(), GetParam().options.end());
+    const blackbox::Outcome built = run_tool(command, {{"DEB_BUILD_OPTIONS", "nocheck"}}, 900);
+    ASSERT_TRUE(succeeded(built)) << built;
+    expect_same_bytes(unpacked.path() / released.filename(), released);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DpkgBuildpackageTest,
+    testing::Values(DeveloperBuild{"Native", "package", "DebianPackage", {}},
+                    DeveloperBuild{"Arm64",
+                                   "package-arm64",
+                                   "Arm64DebianPackage",
+                                   {"--host-arch", "arm64", "-Pcross,nocheck"}},
+                    DeveloperBuild{"Armhf",
+                                   "package-armhf",
+                                   "ArmhfDebianPackage",
+                                   {"--host-arch", "armhf", "-Pcross,nocheck"}}),
+    CaseName());
+
 // Whatever else a checkout of the release's commit holds, and whichever kind
 // of checkout it is, its source tarball holds what git tracks there, and the
 // same bytes. Only a change to a tracked file that is not committed draws a
@@ -825,6 +864,29 @@ std::string git_output(const fs::path &folder, const std::vector<std::string> &a
     EXPECT_TRUE(succeeded(outcome)) << outcome;
     return outcome.output;
 }
+
+// A clone whose main.cpp holds an edit that git is told not to look at:
+// `flag` is git update-index's --skip-worktree or --assume-unchanged.
+fs::path with_an_edit_git_is_told_to_skip(const fs::path &repository, const std::string &flag)
+{
+    run_git(repository, {"update-index", flag, "main.cpp"});
+    std::ofstream(repository / "main.cpp", std::ios::app) << "// an edit\n";
+    EXPECT_EQ(git_output(repository, {"status", "--porcelain"}), "");
+    return repository;
+}
+
+const Checkout skip_worktree_checkout{"WithAnEditGitSkips",
+                                      [](const fs::path &repository, const ScratchFolder &) {
+                                          return with_an_edit_git_is_told_to_skip(
+                                              repository, "--skip-worktree");
+                                      },
+                                      "main.cpp"};
+const Checkout assume_unchanged_checkout{"WithAnEditGitAssumesUnchanged",
+                                         [](const fs::path &repository, const ScratchFolder &) {
+                                             return with_an_edit_git_is_told_to_skip(
+                                                 repository, "--assume-unchanged");
+                                         },
+                                         "main.cpp"};
 
 class SourceTarballCheckoutTest : public testing::TestWithParam<Checkout> {};
 
@@ -909,13 +971,27 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(git_output(repository, {"status", "--porcelain"}), " M main.cpp\n");
                      return repository;
                  },
-                 "main.cpp"}),
+                 "main.cpp"},
+        // `git replace` has the release's commit read as another, whose
+        // main.cpp differs: the tarball still names the release's commit,
+        // and holds it, and the work tree's main.cpp is a change.
+        Checkout{
+            "WithTheCommitReplaced",
+            [](const fs::path &repository, const ScratchFolder &) {
+                const std::string released = git_output(repository, {"rev-parse", "HEAD"});
+                std::ofstream(repository / "main.cpp", std::ios::app) << "// an edit\n";
+                run_git(repository, {"commit", "-q", "-a", "-m", "Another"});
+                run_git(repository, {"replace", released.substr(0, released.find('\n')), "HEAD"});
+                run_git(repository, {"checkout", "-q", released.substr(0, released.find('\n'))});
+                return repository;
+            },
+            "main.cpp"},
+        skip_worktree_checkout, assume_unchanged_checkout),
     CaseName());
 
 // A package step that fails leaves no package of that name in the build
-// folder: neither CPack's own, which CPack copies there whatever its
-// post-build script says, nor an earlier make's, which a user would take for
-// this one's; and it leaves the packages of other architectures alone.
+// folder: not an earlier make's, which a user would take for this one's; and
+// it leaves the packages of other architectures alone.
 TEST(FailedPackageStepTest, LeavesNoPackageInTheBuildFolder)
 {
     const std::string why = unavailable(workflow_named("package"));
@@ -926,7 +1002,6 @@ TEST(FailedPackageStepTest, LeavesNoPackageInTheBuildFolder)
     const fs::path checkout = scratch.path() / "clone";
     run_git(scratch.path(), {"clone", "-q", first_origin.string(), checkout.string()});
     ASSERT_FALSE(HasFatalFailure());
-    const std::string cpack = (fs::path(cmake).parent_path() / "cpack").string();
     const auto in_checkout = [&](std::vector<std::string> command) {
         command.insert(command.begin(), {cmake, "-E", "chdir", checkout.string()});
         return command;
@@ -943,8 +1018,7 @@ TEST(FailedPackageStepTest, LeavesNoPackageInTheBuildFolder)
 
     for (const std::vector<std::string> &step :
          {std::vector<std::string>{cmake, "--preset", "package"},
-          std::vector<std::string>{cmake, "--build", "--preset", "package"},
-          std::vector<std::string>{cpack, "--preset", "deb"}}) {
+          std::vector<std::string>{cmake, "--build", "--preset", "deb"}}) {
         const blackbox::Outcome done = run_tool(in_checkout(step));
         ASSERT_TRUE(succeeded(done)) << done;
     }
@@ -953,13 +1027,304 @@ TEST(FailedPackageStepTest, LeavesNoPackageInTheBuildFolder)
     const std::string other = "logical-operators_" + version + "_mips64el.deb";
     write_file(checkout / "build/package" / other, "another make's\n");
 
-    const blackbox::Outcome failed =
-        run_tool(in_checkout({cpack, "--preset", "deb"}), {{"SOURCE_DATE_EPOCH", "soon"}});
+    const blackbox::Outcome failed = run_tool(in_checkout({cmake, "--build", "--preset", "deb"}),
+                                              {{"SOURCE_DATE_EPOCH", "soon"}});
     EXPECT_FALSE(succeeded(failed)) << failed;
     EXPECT_TRUE(contains(failed.output + failed.error, "SOURCE_DATE_EPOCH must be a number"))
         << failed;
     EXPECT_EQ(debs(), std::set<std::string>{other}) << failed;
 }
+
+// A clone of the release's commit, in `scratch`.
+fs::path clone_of_release(const ScratchFolder &scratch)
+{
+    fs::path checkout = scratch.path() / "clone";
+    run_git(scratch.path(), {"clone", "-q", first_origin.string(), checkout.string()});
+    return checkout;
+}
+
+// The files in `folder` named as release files are, of any version and
+// architecture, and the parts of one.
+std::set<std::string> release_named_files(const fs::path &folder)
+{
+    static const std::regex release_name(
+        R"(logical-operators[-_][^/]*\.(deb|tar\.gz|zip)(\.part)?)");
+    std::set<std::string> found;
+    std::error_code missing;
+    for (const auto &entry : fs::directory_iterator(folder, missing)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && std::regex_match(name, release_name)) {
+            found.insert(name);
+        }
+    }
+    return found;
+}
+
+blackbox::Outcome run_workflow(const fs::path &checkout, const std::string &workflow,
+                               std::vector<blackbox::EnvironmentChange> environment = {})
+{
+    return run_tool(
+        {cmake, "-E", "chdir", checkout.string(), cmake, "--workflow", "--preset", workflow},
+        std::move(environment), 1700);
+}
+
+// A release make that fails, in configure (where NEWS.md and
+// debian/changelog disagree, say), in the build or in the tests that
+// dpkg-buildpackage runs, leaves no file of a release's name in its
+// folder: not the files of an earlier make (another version's, another
+// architecture's, a part of one), which a user would take for this one's.
+struct FailedMake {
+    const char *name;
+    const char *file; // changed, and committed, so that the release holds it
+    std::string (*change)(const std::string &text);
+    const char *said; // what the workflow says of why it failed
+
+    friend void PrintTo(const FailedMake &row, std::ostream *stream) { *stream << row.name; }
+};
+
+class FailedMakeTest : public testing::TestWithParam<FailedMake> {};
+
+TEST_P(FailedMakeTest, LeavesNoFileOfAReleasesName)
+{
+    const std::string why = unavailable(workflow_named("package"));
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    ScratchFolder scratch;
+    const fs::path checkout = clone_of_release(scratch);
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path file = checkout / GetParam().file;
+    write_file(file, GetParam().change(read_file(file)));
+    run_git(checkout, {"commit", "-q", "-a", "-m", "Broken"});
+    const fs::path folder = checkout / "build/package";
+    const std::set<std::string> earlier = {
+        "logical-operators_0.9.0_amd64.deb", "logical-operators_" + version + "_amd64.deb",
+        "logical-operators_" + version + "_mips64el.deb", tarball_name, tarball_name + ".part"};
+    for (const std::string &name : earlier) {
+        write_file(folder / name, "an earlier make's\n");
+    }
+    ASSERT_EQ(release_named_files(folder), earlier);
+
+    const blackbox::Outcome made = run_workflow(checkout, "package");
+    EXPECT_FALSE(succeeded(made)) << made;
+    EXPECT_TRUE(says(made, GetParam().said)) << made;
+    EXPECT_EQ(release_named_files(folder), std::set<std::string>{}) << made;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedMakeTest,
+    testing::Values(FailedMake{"InConfigure", "NEWS.md",
+                               [](const std::string &text) {
+                                   return std::string(text).replace(text.find("\n## "), 4,
+                                                                    "\n## 0.");
+                               },
+                               "NEWS.md's newest section is headed"},
+                    // NEWS.md changed, and debian/changelog not with it.
+                    FailedMake{"WhereTheDebianChangelogDisagreesWithTheNews", "NEWS.md",
+                               [](const std::string &text) {
+                                   const std::string item = "- First release.";
+                                   return std::string(text).replace(text.find(item), item.size(),
+                                                                    "- The first release.");
+                               },
+                               "debian/changelog's newest entry is not NEWS.md's newest section"},
+                    FailedMake{
+                        "InTheBuild", "main.cpp",
+                        [](const std::string &text) { return text + "#error broken on purpose\n"; },
+                        "broken on purpose"},
+                    FailedMake{"InTheTests", "main.cpp",
+                               [](const std::string &text) {
+                                   const std::string line = "Line 1 - Condition is true";
+                                   return std::string(text).replace(text.find(line), line.size(),
+                                                                    "Line 1 - Condition holds");
+                               },
+                               "tests failed"}),
+    CaseName());
+
+// A release step that would make a file that is not what HACKING.md promises
+// stops, saying why, and leaves none: a program without the hardening (here
+// the packager's flags take the stack protector away), or a time that the
+// archive's format cannot hold, which it would write as another.
+struct RefusedRelease {
+    const char *name;
+    const char *workflow;
+    std::vector<blackbox::EnvironmentChange> environment;
+    const char *said;
+
+    friend void PrintTo(const RefusedRelease &row, std::ostream *stream) { *stream << row.name; }
+};
+
+class RefusedReleaseTest : public testing::TestWithParam<RefusedRelease> {};
+
+TEST_P(RefusedReleaseTest, StopsSayingWhyAndLeavesNoReleaseFile)
+{
+    const std::string why = unavailable(workflow_named(GetParam().workflow));
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    ScratchFolder scratch;
+    const fs::path checkout = clone_of_release(scratch);
+    ASSERT_FALSE(HasFatalFailure());
+    const blackbox::Outcome made =
+        run_workflow(checkout, GetParam().workflow, GetParam().environment);
+    EXPECT_FALSE(succeeded(made)) << made;
+    EXPECT_TRUE(says(made, GetParam().said)) << made;
+    EXPECT_EQ(release_named_files(checkout / workflow_named(GetParam().workflow).folder),
+              std::set<std::string>{})
+        << made;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedReleaseTest,
+    testing::Values(RefusedRelease{"UnprotectedProgram",
+                                   "package",
+                                   {{"DEB_CXXFLAGS_APPEND", "-fno-stack-protector"},
+                                    {"DEB_BUILD_OPTIONS", "nocheck"}},
+                                   "lacks the hardening HACKING.md promises:\n  Stack protected\n"},
+                    RefusedRelease{"DebAfter2446",
+                                   "package",
+                                   {{"SOURCE_DATE_EPOCH", "99999999999"}},
+                                   "dpkg-deb dates a .deb's files no later than 15032385535"},
+                    RefusedRelease{"ZipAfter2106",
+                                   "win32-package",
+                                   {{"SOURCE_DATE_EPOCH", "4294967296"}},
+                                   "holds the time in 32 bits, up to 4294967295"},
+                    RefusedRelease{"ZipBefore1980",
+                                   "win32-package",
+                                   {{"SOURCE_DATE_EPOCH", "315532799"}},
+                                   "a zip's dates begin at 315532800"}),
+    CaseName());
+
+// Made from a checkout whose work tree holds what its commit does not, the
+// .deb is the release's all the same, since it is built from the source
+// tarball of the commit; where git would give the tarball other bytes than
+// the commit's (line ends that a repository's own attributes ask for), its
+// check refuses it, no .deb is made, and the step says why.
+struct DebianPackageCheckout {
+    Checkout checkout;
+    const char *refused; // what the step says where it makes no .deb, or none
+
+    friend void PrintTo(const DebianPackageCheckout &row, std::ostream *stream)
+    {
+        *stream << row.checkout.name;
+    }
+};
+
+class DebianPackageCheckoutTest : public testing::TestWithParam<DebianPackageCheckout> {};
+
+TEST_P(DebianPackageCheckoutTest, IsTheReleasesOrNoneAtAll)
+{
+    const std::string why = unavailable(workflow_named("package"));
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const fs::path released = first_made(workflow_named("package"), "DebianPackage");
+    ASSERT_TRUE(fs::exists(released)) << released;
+    ScratchFolder scratch;
+    const fs::path checkout = GetParam().checkout.prepare(clone_of_release(scratch), scratch);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Without the tests, which leave the package as it is.
+    const blackbox::Outcome made =
+        run_workflow(checkout, "package", {{"DEB_BUILD_OPTIONS", "nocheck"}});
+    const fs::path folder = checkout / "build/package";
+    if (GetParam().refused != nullptr) {
+        EXPECT_FALSE(succeeded(made)) << made;
+        EXPECT_TRUE(says(made, GetParam().refused)) << made;
+        EXPECT_EQ(release_named_files(folder), std::set<std::string>{}) << made;
+        return;
+    }
+    ASSERT_TRUE(succeeded(made)) << made;
+    expect_same_bytes(find_file(folder, released.filename().string()), released);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DebianPackageCheckoutTest,
+    testing::Values(DebianPackageCheckout{skip_worktree_checkout, nullptr},
+                    DebianPackageCheckout{assume_unchanged_checkout, nullptr},
+                    DebianPackageCheckout{
+                        Checkout{"WithCrLfAttributes",
+                                 [](const fs::path &repository, const ScratchFolder &) {
+                                     write_file(repository / ".git/info/attributes",
+                                                "* text eol=crlf\n");
+                                     fs::remove(repository / "main.cpp");
+                                     run_git(repository, {"checkout", "--", "main.cpp"});
+                                     return repository;
+                                 },
+                                 nullptr},
+                        "No source tarball to build from"}),
+    [](const testing::TestParamInfo<DebianPackageCheckout> &row) {
+        return std::string(row.param.checkout.name);
+    });
+
+// A disk that fills as the tarball's check unpacks it (here a file system of
+// the test's own, in a mount namespace, with room for the tarball and
+// little more): the step fails, and leaves nothing of the tarball or of its
+// check behind.
+TEST(SourceTarballDiskFullTest, LeavesNothingOfTheTarballOrItsCheck)
+{
+    const std::string why = unavailable(workflow_named("package"));
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    REQUIRE_TOOL(unshare, "unshare");
+    const fs::path released = first_made(workflow_named("package"), "SourceTarball");
+    ASSERT_TRUE(fs::exists(released)) << released;
+    ScratchFolder scratch;
+    const fs::path checkout = clone_of_release(scratch);
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path disk = scratch.path() / "disk";
+    fs::create_directories(disk);
+    const std::string kibibytes = std::to_string(fs::file_size(released) / 1024 + 32);
+    const blackbox::Outcome made =
+        run_tool({unshare.path, "--map-root-user", "--mount", "sh", "-c",
+                  R"(mount -t tmpfs -o "size=$1k" tmpfs "$2" || exit 1
+"$3" "-DSOURCE_DIR=$4" "-DOUTPUT=$2/$5" "-DPREFIX=$6" -P "$4/packaging/SourceTarball.cmake"
+status=$?
+ls -A "$2" > "$7"
+exit $status)",
+                  "sh", kibibytes, disk.string(), cmake, checkout.string(), tarball_name,
+                  "logical-operators-" + version, (scratch.path() / "left").string()});
+    // Where no namespace or file system could be made, the command never ran.
+    if (!fs::exists(scratch.path() / "left")) {
+        GTEST_SKIP() << "no file system of the test's own (a user and mount namespace): " << made;
+    }
+    EXPECT_FALSE(succeeded(made)) << made;
+    EXPECT_TRUE(says(made, "No space left on device")) << made;
+    EXPECT_EQ(read_file(scratch.path() / "left"), "") << made;
+}
+
+// A folder whose path CMake misreads stops configure, naming what in it is
+// wrong, before anything is built there: under Ninja a '|', with which every
+// check of the compiler fails, so that each hardening flag would seem
+// refused and the program be built without them; a [ or ] without its
+// other half, with which CMake's own lists split wrongly.
+struct OddFolder {
+    const char *name;
+    const char *folder;
+    const char *said;
+
+    friend void PrintTo(const OddFolder &row, std::ostream *stream) { *stream << row.name; }
+};
+
+class OddFolderTest : public testing::TestWithParam<OddFolder> {};
+
+TEST_P(OddFolderTest, StopsConfigureNamingWhatIsWrong)
+{
+    REQUIRE_TOOL(ninja, "ninja");
+    ScratchFolder scratch;
+    const fs::path build = scratch.path() / GetParam().folder / "build";
+    const blackbox::Outcome configured =
+        run_tool({cmake, "-S", source_dir.string(), "-B", build.string(), "-G", "Ninja"});
+    EXPECT_FALSE(succeeded(configured)) << configured;
+    EXPECT_TRUE(says(configured, GetParam().said)) << configured;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OddFolderTest,
+    testing::Values(OddFolder{"Pipe", "a|b", "CMake's checks cannot build a program in"},
+                    OddFolder{"OpenBracket", "a[b", "holds a '[' without its other"},
+                    OddFolder{"CloseBracket", "a]b", "holds a ']' without its other"}),
+    CaseName());
 
 class WindowsZipTest : public ReleaseFileTest {
   protected:
@@ -1018,16 +1383,16 @@ TEST_F(WindowsZipTest, HoldsTheStrippedProgramTheLessonsSourceTheReadmeAndTheLic
 
     // The source as it is, and each text, as Windows' own programs show them.
     std::vector<std::pair<std::string, std::string>> texts = {
-        {"README.txt", read_bytes(made.path() / "README.txt")},
-        {"BUILD.txt", read_bytes(made.path() / "BUILD.txt")},
-        {"LICENSE.txt", with_crlf(read_bytes(source_dir / "LICENSE"))},
+        {"README.txt", read_file(made.path() / "README.txt")},
+        {"BUILD.txt", read_file(made.path() / "BUILD.txt")},
+        {"LICENSE.txt", with_crlf(read_file(source_dir / "LICENSE"))},
     };
     std::transform(lesson_sources.begin(), lesson_sources.end(), std::back_inserter(texts),
                    [](const std::string &source) {
-                       return std::make_pair(source, with_crlf(read_bytes(source_dir / source)));
+                       return std::make_pair(source, with_crlf(read_file(source_dir / source)));
                    });
     for (const auto &[text, expected_text] : texts) {
-        const std::string unpacked = read_bytes(unpacked_.path() / folder_ / text);
+        const std::string unpacked = read_file(unpacked_.path() / folder_ / text);
         EXPECT_EQ(unpacked, expected_text) << text;
         for (std::string::size_type at = unpacked.find('\n'); at != std::string::npos;
              at = unpacked.find('\n', at + 1)) {
@@ -1154,7 +1519,7 @@ struct CompiledSource {
 
 std::vector<CompiledSource> program_sources_compiled_in(const fs::path &build)
 {
-    const std::string commands = read_bytes(build / "compile_commands.json");
+    const std::string commands = read_file(build / "compile_commands.json");
     EXPECT_FALSE(commands.empty()) << build / "compile_commands.json";
     static const std::regex command(R"re("command": "((?:[^"\\]|\\.)*)")re");
     std::vector<CompiledSource> compiled;
@@ -1187,6 +1552,20 @@ std::vector<CompiledSource> program_sources_compiled_in(const fs::path &build)
     return compiled;
 }
 
+// Where dpkg-buildpackage built a workflow's .deb: debhelper's build folder,
+// obj-<triplet>, in the unpacked source tarball below the workflow's folder.
+fs::path debhelper_build_of(const fs::path &workflow_folder)
+{
+    const fs::path tree = workflow_folder / "debian-package" / ("logical-operators-" + version);
+    std::error_code missing;
+    for (const auto &entry : fs::directory_iterator(tree, missing)) {
+        if (entry.is_directory() && entry.path().filename().string().rfind("obj-", 0) == 0) {
+            return entry.path();
+        }
+    }
+    return tree / "obj-";
+}
+
 TEST_P(DebianPackageTest, ItsProgramIsHardenedAsDebianBuildsPackages)
 {
     REQUIRE_TOOL(hardening_check, "hardening-check");
@@ -1209,8 +1588,8 @@ TEST_P(DebianPackageTest, ItsProgramIsHardenedAsDebianBuildsPackages)
     const std::string architecture = field("Architecture");
     const bool x86 = architecture == "amd64\n" || architecture == "i386\n";
     const bool arm64 = architecture == "arm64\n";
-    const fs::path build = first_tree / workflow_named(GetParam().workflow).folder;
-    for (const CompiledSource &source : program_sources_compiled_in(build)) {
+    for (const CompiledSource &source : program_sources_compiled_in(
+             debhelper_build_of(first_tree / workflow_named(GetParam().workflow).folder))) {
         EXPECT_GE(source.fortify_level, 2) << source.object;
         EXPECT_TRUE(source.optimised) << source.object;
         // hardening-check finds no stack clash probes where no frame is large
@@ -1349,7 +1728,7 @@ TEST_P(ReproducibleTest, IsTheSameByteForByteWhoeverWhereverAndWheneverMakesIt)
     // proves less, and says so.
     const fs::path not_applied = makes_folder / GetParam().make / "not-applied.txt";
     ASSERT_TRUE(fs::exists(not_applied)) << not_applied;
-    const std::vector<std::string> reasons = lines_of(read_bytes(not_applied));
+    const std::vector<std::string> reasons = lines_of(read_file(not_applied));
     if (!reasons.empty() && !HasFailure()) {
         std::string joined;
         for (const std::string &reason : reasons) {
