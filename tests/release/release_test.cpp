@@ -814,6 +814,60 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"--host-arch", "armhf", "-Pcross,nocheck"}}),
     CaseName());
 
+// As Debian's build machines build it: in a minimal chroot of this machine's
+// Debian release that holds build-essential and nothing else until apt
+// installs debian/control's Build-Depends, so that one missing there fails
+// the build; the tests run, in a mount and PID namespace of the test's own
+// (so that nothing mounted there outlives it), and the .deb is the release's.
+// It needs root, debootstrap and Debian's package archive.
+TEST(MinimalChrootTest, MakesTheReleasesDebWithOnlyBuildEssentialAndTheBuildDepends)
+{
+    const std::string why = unavailable(workflow_named("package"));
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    REQUIRE_TOOL(debootstrap, "debootstrap");
+    REQUIRE_TOOL(unshare, "unshare");
+    const blackbox::Outcome user = run_tool({"id", "-u"});
+    if (user.output != "0\n") {
+        GTEST_SKIP() << "debootstrap and chroot need root";
+    }
+    const std::string os_release = read_file("/etc/os-release");
+    std::smatch codename;
+    if (!std::regex_search(os_release, codename, std::regex("\nVERSION_CODENAME=([a-z]+)\n"))) {
+        GTEST_SKIP() << "/etc/os-release names no Debian release to bootstrap";
+    }
+    const fs::path released = first_made(workflow_named("package"), "DebianPackage");
+    ASSERT_TRUE(fs::exists(released)) << released;
+
+    ScratchFolder scratch("chroot");
+    const fs::path root = scratch.path() / "root";
+    const blackbox::Outcome bootstrapped =
+        run_tool({debootstrap.path, "--variant=minbase", "--include=build-essential",
+                  codename[1].str(), root.string()},
+                 {}, 1500);
+    if (!succeeded(bootstrapped)) {
+        GTEST_SKIP() << "debootstrap could not make the chroot: " << bootstrapped;
+    }
+    fs::create_directories(root / "build");
+    extract_archive(first_made(workflow_named("package"), "SourceTarball"), root / "build");
+
+    const blackbox::Outcome built =
+        run_tool({unshare.path, "--mount", "--pid", "--fork", "sh", "-c",
+                  R"(set -e
+mount -t proc proc "$1/proc"
+mount -t devpts -o newinstance,ptmxmode=0666 devpts "$1/dev/pts"
+chroot "$1" sh -ec 'cd "/build/$1"
+apt-get update -q
+DEBIAN_FRONTEND=noninteractive apt-get build-dep -q -y --no-install-recommends ./
+dpkg-buildpackage -us -uc -b' sh "$2")",
+                  "sh", root.string(), "logical-operators-" + version},
+                 {}, 1500);
+    ASSERT_TRUE(succeeded(built)) << built;
+    EXPECT_TRUE(says(built, "100% tests passed")) << built;
+    expect_same_bytes(root / "build" / released.filename(), released);
+}
+
 // Whatever else a checkout of the release's commit holds, and whichever kind
 // of checkout it is, its source tarball holds what git tracks there, and the
 // same bytes. Only a change to a tracked file that is not committed draws a
@@ -1558,12 +1612,11 @@ fs::path debhelper_build_of(const fs::path &workflow_folder)
 {
     const fs::path tree = workflow_folder / "debian-package" / ("logical-operators-" + version);
     std::error_code missing;
-    for (const auto &entry : fs::directory_iterator(tree, missing)) {
-        if (entry.is_directory() && entry.path().filename().string().rfind("obj-", 0) == 0) {
-            return entry.path();
-        }
-    }
-    return tree / "obj-";
+    const fs::directory_iterator entries(tree, missing);
+    const auto found = std::find_if(begin(entries), end(entries), [](const auto &entry) {
+        return entry.is_directory() && entry.path().filename().string().rfind("obj-", 0) == 0;
+    });
+    return found == end(entries) ? tree / "obj-" : found->path();
 }
 
 TEST_P(DebianPackageTest, ItsProgramIsHardenedAsDebianBuildsPackages)
