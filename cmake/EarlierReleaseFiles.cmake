@@ -1,5 +1,5 @@
 # Removes the release files that an earlier make left in the build folder
-# (the .debs, the source tarball, the zip, and any part of one), as configure
+# (the .debs, the source tarball, the zips, and any part of one), as configure
 # begins, so that a make that fails, in configure, in the build or in its
 # tests, leaves none of them under a release's name, and one that succeeds
 # leaves only its own. find takes the folder as it is: its path may hold
@@ -10,7 +10,8 @@ if(CMAKE_HOST_UNIX)
         COMMAND find . -maxdepth 1 -type f
             ( -name "logical-operators_*.deb" -o -name "logical-operators_*.deb.part"
               -o -name "logical-operators-*.tar.gz" -o -name "logical-operators-*.tar.gz.part"
-              -o -name "logical-operators-*-win32.zip" -o -name "logical-operators-*-win32.zip.part" )
+              -o -name "logical-operators-*-win32.zip" -o -name "logical-operators-*-win32.zip.part"
+              -o -name "logical-operators-*-web.zip" -o -name "logical-operators-*-web.zip.part" )
             -delete
         WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
         RESULT_VARIABLE earlier_release_files_result)
