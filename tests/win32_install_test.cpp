@@ -17,9 +17,10 @@
 
 #include "child_process.hpp"
 #include "expected_lines.hpp"
-#include "lesson_texts.hpp"
+#include "learner_commands.hpp"
 #include "program_under_test.hpp"
 #include "scratch_folder.hpp"
+#include "text_files.hpp"
 #include "tools.hpp"
 
 namespace {

@@ -26,9 +26,9 @@
 
 #include "child_process.hpp"
 #include "elf_header.hpp"
-#include "lesson_texts.hpp"
 #include "program_under_test.hpp"
 #include "scratch_folder.hpp"
+#include "text_files.hpp"
 #include "tools.hpp"
 
 namespace {

@@ -1,8 +1,8 @@
-#ifndef LOGICAL_OPERATORS_TESTS_LESSON_TEXTS_HPP
-#define LOGICAL_OPERATORS_TESTS_LESSON_TEXTS_HPP
+#ifndef LOGICAL_OPERATORS_TESTS_LEARNER_COMMANDS_HPP
+#define LOGICAL_OPERATORS_TESTS_LEARNER_COMMANDS_HPP
 
-// The lesson's texts as a learner reads them (README.md, BUILD.txt), and the
-// commands they give, run as a learner runs them.
+// The commands that the lesson's texts give a learner (README.md, BUILD.txt),
+// read from those texts and run as a learner runs them.
 
 #include <filesystem>
 #include <string>
@@ -11,12 +11,6 @@
 #include "child_process.hpp"
 
 namespace blackbox {
-
-// A file's bytes; empty where it cannot be read.
-std::string read_file(const std::filesystem::path &path);
-
-// The lines of `text`, each without its line end, LF or CR LF.
-std::vector<std::string> lines_of(const std::string &text);
 
 // A command as it is typed, split at its spaces; empty where it holds what
 // only a shell would make sense of (quotes, variables, redirections, ...).
