@@ -2,7 +2,9 @@
 #define LOGICAL_OPERATORS_TESTS_EXPECTED_LINES_HPP
 
 // The lines the program writes, in order and without their line ends, and
-// the title it gives its terminal: the one place the tests spell them out.
+// the title it gives its terminal, as tests/expected_output.txt gives them:
+// tests/CMakeLists.txt writes them as C++ strings into expected_titles.inc
+// and expected_lines.inc.
 
 #include <array>
 #include <string>
@@ -10,14 +12,13 @@
 
 namespace blackbox {
 
-inline constexpr std::array<std::string_view, 4> expected_lines = {
-    "Line 1 - Condition is true",
-    "Line 2 - Condition is true",
-    "Line 4 - Condition is not true",
-    "Line 5 - Condition is true",
-};
+inline constexpr std::string_view expected_title =
+#include "expected_titles.inc"
+    ;
 
-inline constexpr std::string_view expected_title = "logicdemo.test";
+inline constexpr std::array expected_lines = {
+#include "expected_lines.inc"
+};
 
 // How a terminal is given that title: OSC 0, ESC ] 0 ; title BEL.
 inline std::string expected_title_sequence()

@@ -16,15 +16,20 @@ import tempfile
 import threading
 from pathlib import Path
 
-# The lines the program writes and the title it gives its window; the C++
-# tests spell them out in tests/harness/expected_lines.hpp.
-EXPECTED_LINES = [
-    "Line 1 - Condition is true",
-    "Line 2 - Condition is true",
-    "Line 4 - Condition is not true",
-    "Line 5 - Condition is true",
-]
-EXPECTED_TITLE = "logicdemo.test"
+
+def expected_output():
+    """The title the program gives its window and the lines it writes, as
+    tests/expected_output.txt, which the C++ tests read too, gives them."""
+    entries = (Path(__file__).resolve().parent.parent / "expected_output.txt").read_text(
+        encoding="utf-8").splitlines()
+    titles = [entry[len("title "):] for entry in entries if entry.startswith("title ")]
+    lines = [entry[len("line "):] for entry in entries if entry.startswith("line ")]
+    if len(titles) != 1 or not lines:
+        raise ValueError("tests/expected_output.txt must give one title and the lines")
+    return titles[0], lines
+
+
+EXPECTED_TITLE, EXPECTED_LINES = expected_output()
 
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
