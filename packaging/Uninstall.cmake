@@ -29,7 +29,36 @@ if(NOT EXISTS "${MANIFEST}")
         "cmake --install writes")
 endif()
 
-include("${CMAKE_CURRENT_LIST_DIR}/../cmake/TextLines.cmake")
+# The manifest as a CMake list of lines. A CMake list splits at ";" and
+# keeps "[...]" whole, so each path is held with those three characters
+# stood in for by control characters, which no path here holds:
+#   text_hold(<variable> <text>)      the text so held
+#   text_lines(<variable> <text>)     the text held, as a list of its lines
+#   text_restore(<variable> <held>)   the text as it was
+string(ASCII 1 text_held_semicolon)
+string(ASCII 2 text_held_open_bracket)
+string(ASCII 3 text_held_close_bracket)
+
+function(text_hold variable text)
+    string(REPLACE ";" "${text_held_semicolon}" text "${text}")
+    string(REPLACE "[" "${text_held_open_bracket}" text "${text}")
+    string(REPLACE "]" "${text_held_close_bracket}" text "${text}")
+    set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(text_lines variable text)
+    text_hold(text "${text}")
+    string(REPLACE "\n" ";" lines "${text}")
+    set(${variable} "${lines}" PARENT_SCOPE)
+endfunction()
+
+function(text_restore variable text)
+    string(REPLACE "${text_held_semicolon}" ";" text "${text}")
+    string(REPLACE "${text_held_open_bracket}" "[" text "${text}")
+    string(REPLACE "${text_held_close_bracket}" "]" text "${text}")
+    set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
+
 file(READ "${MANIFEST}" manifest)
 text_lines(installed "${manifest}")
 

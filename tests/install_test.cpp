@@ -31,23 +31,39 @@ using blackbox::ScratchFolder;
 const fs::path plain_build = LOGICAL_OPERATORS_PLAIN_BUILD;
 const std::string examples = "share/doc/logical-operators/examples";
 
-// Below the prefix.
-const std::set<std::string> installed_files = {
-    "bin/logical-operators",
-    "share/doc/logical-operators/answer-key.txt",
-    "share/doc/logical-operators/changelog.gz",
-    "share/doc/logical-operators/copyright",
-    "share/doc/logical-operators/lesson.txt",
-    "share/doc/logical-operators/teaching.txt",
-    "share/doc/logical-operators/worksheet.txt",
-    examples + "/BUILD.txt",
-    examples + "/main.cpp",
-    examples + "/platform/console_title.hpp",
-    examples + "/platform/console_title_posix.cpp",
-    examples + "/platform/output_status.cpp",
-    examples + "/platform/output_status.hpp",
-    "share/man/man1/logical-operators.1.gz",
-};
+// Why the build made no lesson's texts and no manual page, where it made none.
+const std::string lesson_texts_unavailable = LOGICAL_OPERATORS_LESSON_TEXTS_UNAVAILABLE;
+
+// Below the prefix: the texts and the manual page where the build made them.
+const std::set<std::string> installed_files = [] {
+    std::set<std::string> files = {
+        "bin/logical-operators",
+        "share/doc/logical-operators/changelog.gz",
+        "share/doc/logical-operators/copyright",
+        examples + "/main.cpp",
+        examples + "/platform/console_title.hpp",
+        examples + "/platform/console_title_posix.cpp",
+        examples + "/platform/output_status.cpp",
+        examples + "/platform/output_status.hpp",
+    };
+    if (lesson_texts_unavailable.empty()) {
+        files.insert({
+            "share/doc/logical-operators/answer-key.txt",
+            "share/doc/logical-operators/lesson.txt",
+            "share/doc/logical-operators/teaching.txt",
+            "share/doc/logical-operators/worksheet.txt",
+            examples + "/BUILD.txt",
+            "share/man/man1/logical-operators.1.gz",
+        });
+    }
+    return files;
+}();
+
+// A test of the lesson's texts as installed; it skips where the build made none.
+#define REQUIRE_LESSON_TEXTS()                                                                     \
+    if (!lesson_texts_unavailable.empty()) {                                                       \
+        GTEST_SKIP() << "no lesson's texts: " << lesson_texts_unavailable;                         \
+    }
 
 // What lies below `folder`, relative to it: its files, or its folders.
 std::set<std::string> below(const fs::path &folder, bool folders)
@@ -124,6 +140,7 @@ blackbox::Outcome copy_as_build_txt_says(const std::vector<std::string> &command
 
 TEST_P(InstalledLessonTest, BuildsWithTheCommandOfItsBuildTxtAndWritesTheFourLines)
 {
+    REQUIRE_LESSON_TEXTS();
     const blackbox::Tool &compiler = blackbox::tool(GetParam().program);
     if (!compiler) {
         GTEST_SKIP() << compiler.missing;
@@ -202,6 +219,7 @@ std::vector<std::string> experiment_outputs_as_shown()
 // class to fill in, gives no answer; its key gives them all.
 TEST(InstalledTextsTest, AskFirstAndOnlyTheAnswerKeyAndTheLessonsEndAnswer)
 {
+    REQUIRE_LESSON_TEXTS();
     ScratchFolder scratch;
     const fs::path prefix = scratch.path() / "prefix";
     ASSERT_NO_FATAL_FAILURE(install(prefix));
@@ -234,7 +252,7 @@ TEST(InstalledTextsTest, AskFirstAndOnlyTheAnswerKeyAndTheLessonsEndAnswer)
         const std::vector<std::string> lines = blackbox::lines_of(blackbox::read_file(doc / name));
         ASSERT_GT(lines.size(), 20U) << name;
         for (std::size_t number = 0; number < lines.size(); ++number) {
-            EXPECT_LE(lines[number].size(), 80U) << name << ", line " << number + 1;
+            EXPECT_LE(blackbox::characters(lines[number]), 80U) << name << ", line " << number + 1;
         }
     }
 }

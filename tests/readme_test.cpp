@@ -30,6 +30,20 @@ namespace fs = std::filesystem;
 
 const fs::path source_dir = LOGICAL_OPERATORS_SOURCE_DIR;
 const fs::path parts = LOGICAL_OPERATORS_LESSON_PARTS;
+// Why the build made no lesson's texts, where it made none.
+const std::string lesson_texts_unavailable = LOGICAL_OPERATORS_LESSON_TEXTS_UNAVAILABLE;
+
+// A test of what the build made of README.md and TEACHING.md; it skips where
+// the build could make nothing of them.
+class LessonTextsTest : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        if (!lesson_texts_unavailable.empty()) {
+            GTEST_SKIP() << "no lesson's texts: " << lesson_texts_unavailable;
+        }
+    }
+};
 
 struct CodeBlock {
     std::string language; // what follows the opening ```
@@ -84,6 +98,9 @@ std::string case_name(const std::string &heading)
 std::vector<ShownOutput> outputs_shown_in_readme()
 {
     std::vector<ShownOutput> shown;
+    if (!lesson_texts_unavailable.empty()) {
+        return {{"WhatItWrites", {}, {}, {}, {}}};
+    }
     shown.push_back({"WhatItWrites",
                      source_dir / "main.cpp",
                      blackbox::read_file(parts / "output.txt"),
@@ -140,7 +157,7 @@ LessonCommands readme_commands()
     return {blackbox::command_words(build->lines[0]), build->lines[1]};
 }
 
-class ReadmeOutputTest : public testing::TestWithParam<ShownOutput> {};
+class ReadmeOutputTest : public LessonTextsTest, public testing::WithParamInterface<ShownOutput> {};
 
 TEST_P(ReadmeOutputTest, IsWhatTheLessonWritesBuiltAsTheReadmeSays)
 {
@@ -184,7 +201,9 @@ INSTANTIATE_TEST_SUITE_P(Readme, ReadmeOutputTest, testing::ValuesIn(outputs_sho
 
 // A teacher hands the README out as an exercise: none of the lines may be
 // read before the question.
-TEST(ReadmeQuestionTest, AsksForAPredictionBeforeItShowsAnyLine)
+class ReadmeQuestionTest : public LessonTextsTest {};
+
+TEST_F(ReadmeQuestionTest, AsksForAPredictionBeforeItShowsAnyLine)
 {
     const std::string readme = blackbox::read_file(source_dir / "README.md");
     const std::string questions = blackbox::read_file(parts / "questions.md");
@@ -200,7 +219,9 @@ TEST(ReadmeQuestionTest, AsksForAPredictionBeforeItShowsAnyLine)
 
 // The answer key's truth tables, as TEACHING.md fills them in, are what the
 // operators give: every row of each table, 1 for true and 0 for false.
-TEST(TruthTableTest, AnswerKeyGivesWhatTheOperatorsGive)
+class TruthTableTest : public LessonTextsTest {};
+
+TEST_F(TruthTableTest, AnswerKeyGivesWhatTheOperatorsGive)
 {
     const std::string tables = blackbox::read_file(parts / "truth-tables-filled.md");
     static const std::regex two_operands(R"(^ +([01]) +([01]) +\| +([01]) +\| +([01])\b.*)");

@@ -32,8 +32,10 @@ struct WindowsBuild {
     fs::path folder;
     std::string unavailable; // why it was not made here, if it was not
 };
+// The zip's texts come from the lesson's texts, which the build makes where it can.
 const WindowsBuild win32_build{LOGICAL_OPERATORS_WIN32_BUILD_DIR,
-                               LOGICAL_OPERATORS_WIN32_UNAVAILABLE};
+                               first_reason({LOGICAL_OPERATORS_WIN32_UNAVAILABLE,
+                                             LOGICAL_OPERATORS_LESSON_TEXTS_UNAVAILABLE})};
 
 const std::set<std::string> zip_files = {
     "BUILD.txt",

@@ -12,7 +12,9 @@ they cannot be CMake targets of their own.
       --parts DIR --out DIR --link-options FILE -- em++ FLAG...
 
 OUT holds lesson.wasm and NN.wasm for each experiment that has a program,
-and NN.warnings.txt with what the compiler wrote where it warned.
+and compiler-messages.js, a script for the runtime (its --extern-pre-js)
+that gives the page what the compiler wrote of each program where it
+warned, by its name: lessonCompilerMessages["11"].
 FILE, a response file for em++, gives the runtime's link what the programs
 need of it: the symbols it must export for them (the C++ library's functions
 and the platform layer's), and each program to embed, in the order of their
@@ -21,6 +23,7 @@ the file system lists it). On any failure neither is left.
 """
 
 import argparse
+import json
 import shlex
 import shutil
 import subprocess
@@ -53,6 +56,7 @@ def main():
     experiments = sorted((options.parts / "experiments").glob("[0-9][0-9]"))
     if not experiments:
         sys.exit(f"build_programs.py: no experiments in {options.parts}")
+    messages = {}
     for folder in experiments:
         source = folder / "main.cpp"
         if not source.exists():
@@ -66,7 +70,11 @@ def main():
             sys.exit(f"build_programs.py: experiment {folder.name} does not build:\n{result.stderr}")
         # What the compiler said of it, which the page shows with its run.
         if result.stderr:
-            (staging / f"{folder.name}.warnings.txt").write_text(result.stderr)
+            messages[folder.name] = result.stderr
+    (staging / "compiler-messages.js").write_text(
+        "// What the compiler wrote of each of the page's programs, by its name.\n"
+        f"var lessonCompilerMessages = {json.dumps(messages, indent=1, sort_keys=True)};\n",
+        encoding="utf-8")
 
     needed = set()
     for module in sorted(staging.glob("*.wasm")):

@@ -156,8 +156,23 @@ function setUpPrinting() {
     document.getElementById("print-button").addEventListener("click", () => window.print());
 }
 
+// What the compiler wrote as it built a program, where it wrote anything,
+// in a box beside the program's run, shown once it runs. The runtime's
+// script gives the messages (lessonCompilerMessages), the page the box.
+function addCompilerMessages(section) {
+    const name = /([^/]+)\.wasm$/.exec(section.dataset.program)[1];
+    const messages = typeof lessonCompilerMessages === "undefined" ? undefined : lessonCompilerMessages[name];
+    if (messages === undefined) {
+        return;
+    }
+    const box = document.getElementById("compiler-messages").content.firstElementChild.cloneNode(true);
+    box.querySelector("pre").textContent = messages;
+    section.querySelector(".run").after(box);
+}
+
 keepPredictions();
 setUpPrinting();
 for (const section of document.querySelectorAll("[data-program]")) {
+    addCompilerMessages(section);
     section.querySelector(".run-button").addEventListener("click", () => runProgram(section));
 }

@@ -1424,21 +1424,39 @@ TEST_F(WindowsZipTest, HoldsTheStrippedProgramTheLessonsSourceTheReadmeAndTheLic
 
     // README.txt and BUILD.txt as the build makes them from README.md.
     ScratchFolder made;
-    std::string platform_files;
+    std::vector<std::string> making = {LOGICAL_OPERATORS_PYTHON,
+                                       "-B",
+                                       (source_dir / "packaging/lesson.py").string(),
+                                       "--readme",
+                                       (source_dir / "README.md").string(),
+                                       "--teaching",
+                                       (source_dir / "TEACHING.md").string(),
+                                       "--main",
+                                       (source_dir / "main.cpp").string(),
+                                       "--templates",
+                                       (source_dir / "packaging").string(),
+                                       "--platform",
+                                       "windows",
+                                       "--version",
+                                       version,
+                                       "--copyright",
+                                       copyright_line,
+                                       "--release-date",
+                                       LOGICAL_OPERATORS_RELEASE_DATE,
+                                       "--license",
+                                       (source_dir / "LICENSE").string(),
+                                       "--out",
+                                       (made.path() / "texts").string()};
     for (std::size_t i = 1; i < lesson_sources.size(); ++i) {
-        platform_files += (i > 1 ? ";" : "") + lesson_sources[i];
+        making.insert(making.end(), {"--platform-file", lesson_sources[i]});
     }
-    const blackbox::Outcome making = run_tool(
-        {LOGICAL_OPERATORS_CMAKE, "-DPLATFORM=windows", "-DSOURCE_DIR=" + source_dir.string(),
-         "-DOUTPUT_DIR=" + made.path().string(), "-DPLATFORM_FILES=" + platform_files,
-         "-DVERSION=" + version, "-DCOPYRIGHT=" + copyright_line, "-P",
-         (source_dir / "packaging/LessonTexts.cmake").string()});
-    ASSERT_TRUE(succeeded(making)) << making;
+    const blackbox::Outcome texts_made = run_tool(making);
+    ASSERT_TRUE(succeeded(texts_made)) << texts_made;
 
     // The source as it is, and each text, as Windows' own programs show them.
     std::vector<std::pair<std::string, std::string>> texts = {
-        {"README.txt", read_file(made.path() / "README.txt")},
-        {"BUILD.txt", read_file(made.path() / "BUILD.txt")},
+        {"README.txt", read_file(made.path() / "texts/README.txt")},
+        {"BUILD.txt", read_file(made.path() / "texts/BUILD.txt")},
         {"LICENSE.txt", with_crlf(read_file(source_dir / "LICENSE"))},
     };
     std::transform(lesson_sources.begin(), lesson_sources.end(), std::back_inserter(texts),

@@ -1,0 +1,698 @@
+#!/usr/bin/env python3
+"""Makes every text of the lesson from README.md and TEACHING.md, the one
+place where its questions, answers, experiments, output and build commands
+are written: the plain texts that ship, each experiment's main.cpp with its
+edits applied and what it writes, the manual page and the web page.
+
+  lesson.py --readme README.md --teaching TEACHING.md --main main.cpp
+      --templates DIR --platform posix|windows --version X.Y.Z
+      --copyright LINE --release-date YYYY-MM-DD --out DIR
+      [--platform-file platform/NAME ...] [--license LICENSE]
+      [--manual TEMPLATE] [--page TEMPLATE]
+
+README.md and TEACHING.md mark each part that ships with
+  <!-- begin: name -->  ...  <!-- end: name -->
+and each part is read once, by python3-markdown-it, which parses the
+Markdown; this program renders it as plain text (headings underlined, code
+indented by four spaces, paragraphs wrapped at 78 characters, no Markdown
+left) and as HTML. It writes into DIR:
+
+  BUILD.txt, teaching.txt, worksheet.txt, answer-key.txt, and lesson.txt
+  (posix) or README.txt (windows); for windows also LICENSE.txt and the
+  lesson's sources, all with CR LF line ends, as Windows shows text.
+  parts/   what the tests and the web page's programs are made from: the
+           parts as Markdown (questions.md, answers.md, build-posix.md, ...),
+           output.txt (what the program writes), and for each experiment
+           experiments/NN/: title.txt, question.md, answer.md, main.cpp with
+           its edits applied, output.txt and warning.txt.
+  logical-operators.1   the manual page, from TEMPLATE (with --manual)
+  page/index.html       the web page, from TEMPLATE (with --page)
+
+An experiment's edit that no longer applies to main.cpp, or applies in more
+than one place, a reference to an experiment that is not there, a line
+longer than 80 characters or Markdown left in a plain text stops it, naming
+what is wrong; then it leaves none of its files.
+"""
+
+import argparse
+import html
+import re
+import shutil
+import sys
+from pathlib import Path
+
+try:
+    from markdown_it import MarkdownIt
+    from markdown_it.tree import SyntaxTreeNode
+except ImportError:
+    sys.exit("lesson.py: the lesson's texts are made with python3-markdown-it "
+             "(Debian: python3-markdown-it), which is not installed")
+
+TEXT_WIDTH = 78
+TEXT_LIMIT = 80
+# Stands in for a space that a line is never broken at (in a code span).
+HELD_SPACE = "\x04"
+
+
+class LessonError(Exception):
+    pass
+
+
+def fail(message):
+    raise LessonError(message)
+
+
+MARKDOWN = MarkdownIt("commonmark", {"html": True})
+
+
+# ---------------------------------------------------------------------------
+# The parts
+
+def marked_part(text, name, file_name):
+    """The part of `text` marked `name`, which must be marked exactly once."""
+    begin = f"<!-- begin: {name} -->\n"
+    end = f"<!-- end: {name} -->"
+    start = text.find(begin)
+    stop = text.find(end)
+    if start < 0 or stop < start or text.count(begin) != 1:
+        fail(f'{file_name} must mark one part "{name}": {begin.strip()} ... {end}')
+    return text[start + len(begin):stop]
+
+
+class Markdown:
+    """A text of Markdown: its source and its blocks, as markdown-it parses
+    them (SyntaxTreeNode)."""
+
+    def __init__(self, source):
+        self.source = source
+        self.lines = source.splitlines(keepends=True)
+        self.blocks = SyntaxTreeNode(MARKDOWN.parse(source)).children
+
+    def between(self, first, last):
+        """The source from block `first` to block `last`, both included."""
+        if first > last:
+            return ""
+        start = self.blocks[first].map[0]
+        stop = self.blocks[last].map[1]
+        return "".join(self.lines[start:stop])
+
+
+def inline_source(block):
+    """A heading's or a paragraph's text, as its Markdown writes it."""
+    return block.children[0].content if block.children else ""
+
+
+# ---------------------------------------------------------------------------
+# Plain text
+
+def plain_inline(node):
+    """Inline Markdown as plain text: code spans keep their text, with
+    spaces that a line is not broken at; links keep their text; emphasis
+    goes."""
+    parts = []
+    for child in node.children:
+        if child.type == "text":
+            parts.append(child.content)
+        elif child.type == "code_inline":
+            parts.append(child.content.replace(" ", HELD_SPACE))
+        elif child.type in ("softbreak", "hardbreak"):
+            parts.append(" ")
+        elif child.type == "html_inline":
+            continue
+        else:
+            parts.append(plain_inline(child))
+    return "".join(parts)
+
+
+def wrap(text, first, indent):
+    """One paragraph, wrapped at TEXT_WIDTH characters: `first` starts its
+    first line and `indent` the others."""
+    words = text.split()
+    lines = []
+    line = first
+    has_word = False
+    for word in words:
+        if has_word and len(line) + 1 + len(word) > TEXT_WIDTH:
+            lines.append(line)
+            line = indent + word
+        elif has_word:
+            line += " " + word
+        else:
+            line += word
+        has_word = True
+    lines.append(line)
+    return "".join(line.rstrip() + "\n" for line in lines).replace(HELD_SPACE, " ")
+
+
+def plain_blocks(blocks, indent=""):
+    """Blocks of Markdown as plain text, each block followed by an empty
+    line."""
+    pieces = [plain_block(block, indent) for block in blocks]
+    return "\n".join(piece for piece in pieces if piece)
+
+
+def plain_block(block, indent):
+    kind = block.type
+    if kind == "heading":
+        title = plain_inline(block.children[0]).replace(HELD_SPACE, " ")
+        rule = "=" if block.tag in ("h1", "h2") else "-"
+        return f"{title}\n{rule * len(title)}\n"
+    if kind == "paragraph":
+        return wrap(plain_inline(block.children[0]), indent, indent)
+    if kind in ("fence", "code_block"):
+        return "".join(f"{indent}    {line}".rstrip() + "\n"
+                       for line in block.content.splitlines())
+    if kind in ("bullet_list", "ordered_list"):
+        return plain_list(block, indent)
+    if kind == "hr":
+        return indent + "_" * 75 + "\n"
+    if kind in ("html_block",):
+        return ""
+    if kind == "blockquote":
+        return plain_blocks(block.children, indent + "    ")
+    fail(f"the plain texts cannot show Markdown of the kind {kind}")
+    return ""
+
+
+def plain_list(block, indent):
+    items = []
+    number = int(block.attrs.get("start", 1)) if block.type == "ordered_list" else 0
+    tight = all(paragraph.hidden for item in block.children for paragraph in item.children
+                if paragraph.type == "paragraph")
+    for item in block.children:
+        marker = f"{number}. " if block.type == "ordered_list" else "- "
+        number += 1
+        hanging = indent + " " * len(marker)
+        rendered = []
+        for position, child in enumerate(item.children):
+            if position == 0 and child.type == "paragraph":
+                rendered.append(wrap(plain_inline(child.children[0]), indent + marker, hanging))
+            else:
+                rendered.append(plain_block(child, hanging))
+        items.append("\n".join(piece for piece in rendered if piece))
+    return ("" if tight else "\n").join(items)
+
+
+def plain_text(markdown):
+    return plain_blocks(Markdown(markdown).blocks)
+
+
+def check_plain(name, text, width=TEXT_LIMIT):
+    """Stops where a plain text still holds Markdown or, with `width`, a
+    line longer than that, in characters."""
+    for number, line in enumerate(text.splitlines(), start=1):
+        if width and len(line) > width:
+            fail(f"{name}, line {number}, is longer than {width} characters: {line}")
+        if re.search(r"`|\*\*|\]\(|\\\||<!--|^#|^\|", line):
+            fail(f"{name}, line {number}, still holds Markdown: {line}")
+
+
+# ---------------------------------------------------------------------------
+# HTML
+
+def html_of(markdown, heading_shift=0):
+    """Markdown as HTML, its headings `heading_shift` levels lower."""
+    tokens = MARKDOWN.parse(markdown)
+    if heading_shift:
+        for token in tokens:
+            if token.type in ("heading_open", "heading_close"):
+                token.tag = f"h{min(int(token.tag[1]) + heading_shift, 6)}"
+    return MARKDOWN.renderer.render(tokens, MARKDOWN.options, {})
+
+
+def inline_html(markdown):
+    """A line of Markdown, such as a heading's text, as inline HTML."""
+    return MARKDOWN.renderInline(markdown)
+
+
+# ---------------------------------------------------------------------------
+# The experiments
+
+class Experiment:
+    def __init__(self, number, title):
+        self.number = number
+        self.title = title  # as Markdown
+        self.question = ""
+        self.answer = ""
+        self.main = None  # main.cpp with its edits, where it has any
+        self.output = ""
+        self.warning = ""
+
+    @property
+    def folder(self):
+        return f"{self.number:02d}"
+
+    def fail(self, why):
+        fail(f'README.md, experiment "{self.title}": {why}')
+
+
+def apply_diff(experiment, edited, diff):
+    """The edit that a ```diff block shows, made as a learner makes it: the
+    lines that begin with a space or with '-' must stand together in
+    main.cpp exactly once, and become those that begin with a space or with
+    '+'. (Without a header no tool applies it: patch and git apply need the
+    line numbers.) An empty line is an empty line of context."""
+    before = []
+    after = []
+    for line in diff.splitlines():
+        mark, text = (line[0], line[1:]) if line else (" ", "")
+        if mark not in " +-":
+            experiment.fail(f"a diff holds a line that is not one of a diff: {line}")
+        if mark != "+":
+            before.append(text + "\n")
+        if mark != "-":
+            after.append(text + "\n")
+    old = "".join(before)
+    new = "".join(after)
+    found = edited.count(old) if old else 0
+    if found == 0:
+        experiment.fail(f"an edit no longer applies to main.cpp:\n{old}")
+    if found > 1:
+        experiment.fail(f"main.cpp holds an edit's place more than once:\n{old}")
+    return edited.replace(old, new, 1)
+
+
+def read_experiments(part, main):
+    """The experiments of README.md's part "experiments", each a "### "
+    section: its edits of main.cpp as ```diff blocks, then its answer,
+    folded in <details> ... </details>: what it writes as a code block,
+    with the compiler's warning, where it gives one, as a ```text block,
+    then why. The last experiment may be the learner's own, with no edit and
+    no answer. Gives the introduction (the part before the first
+    experiment, as Markdown) and the experiments."""
+    markdown = Markdown(part)
+    blocks = markdown.blocks
+    starts = [i for i, block in enumerate(blocks) if block.type == "heading" and block.tag == "h3"]
+    if not starts:
+        fail('README.md\'s experiments have no "### Experiment N: ..." section')
+    introduction = markdown.between(0, starts[0] - 1)
+    experiments = []
+    for number, start in enumerate(starts, start=1):
+        stop = starts[number] if number < len(starts) else len(blocks)
+        experiment = Experiment(number, inline_source(blocks[start]))
+        title_number = re.match(r"Experiment (\d+): ", experiment.title)
+        if not title_number or int(title_number.group(1)) != number:
+            experiment.fail(f'it must be headed "Experiment {number}: ...", the {number}th')
+        if experiments and experiments[-1].main is None:
+            experiments[-1].fail("only the last experiment may be left without an answer")
+        read_experiment(experiment, markdown, start + 1, stop, main)
+        experiments.append(experiment)
+    return introduction, experiments
+
+
+def read_experiment(experiment, markdown, start, stop, main):
+    blocks = markdown.blocks
+    opened = closed = None
+    for i in range(start, stop):
+        block = blocks[i]
+        if block.type == "html_block" and block.content.startswith("<details>"):
+            if opened is not None:
+                experiment.fail("a <details> stands outside its question")
+            opened = i
+        elif block.type == "html_block" and block.content.strip() == "</details>":
+            closed = i
+        elif closed is not None:
+            experiment.fail("it has text after its answer")
+    if opened is not None and closed is None:
+        experiment.fail("its <details> is never closed")
+    question_end = opened if opened is not None else stop
+    experiment.question = markdown.between(start, question_end - 1).strip() + "\n"
+
+    edited = main
+    diffs = 0
+    for block in blocks[start:question_end]:
+        if block.type in ("fence", "code_block"):
+            if block.info != "diff":
+                experiment.fail("its question shows a code block that is not a diff")
+            edited = apply_diff(experiment, edited, block.content)
+            diffs += 1
+    if opened is None:
+        if diffs:
+            experiment.fail("it shows edits but no answer in <details>")
+        return
+    if diffs == 0:
+        experiment.fail("its answer follows no edit of main.cpp")
+    experiment.main = edited
+    experiment.answer = markdown.between(opened + 1, closed - 1).strip() + "\n"
+    outputs = []
+    for block in blocks[opened + 1:closed]:
+        if block.type == "fence" and block.info == "":
+            outputs.append(block.content)
+        elif block.type == "fence" and block.info == "text":
+            experiment.warning += block.content
+        elif block.type in ("fence", "code_block"):
+            experiment.fail("its answer shows a code block that is neither what it writes "
+                            "nor a ```text warning")
+    if len(outputs) != 1:
+        experiment.fail("its answer must show one block of what it writes")
+    experiment.output = outputs[0]
+
+
+def what_it_writes(answers):
+    """The lines under "### What it writes" in README.md's answers."""
+    markdown = Markdown(answers)
+    for i, block in enumerate(markdown.blocks[:-1]):
+        if block.type == "heading" and inline_source(block) == "What it writes":
+            following = markdown.blocks[i + 1]
+            if following.type == "fence" and following.info == "" and following.content:
+                return following.content
+    fail('README.md\'s answers must show the output under "### What it writes", '
+         "in a code block right below it")
+    return ""
+
+
+REFERENCE = re.compile(r"\b[Ee]xperiments? (\d+)(?: (to|and) (\d+))?")
+
+
+def clause_before(text, at):
+    """The part of `text` from the start of its clause (after the last '.',
+    ':', ';', '!' or '?' that ends a clause) up to `at`; code spans are
+    never cut."""
+    outside = re.sub(r"`[^`]*`", lambda span: "x" * len(span.group(0)), text[:at])
+    ends = [end.end() for end in re.finditer(r"[.:;!?](\s|$)", outside)]
+    return text[ends[-1] if ends else 0:at]
+
+
+def check_references(name, markdown, experiments):
+    """Each experiment that a text names by its number must be there; where
+    the clause that names particular experiments (not a range) quotes code
+    before it, as in "`=` for `==` (experiment 11)", one of them must show
+    that code; and the one called the learners' own must be the last, which
+    has no answer."""
+    by_number = {experiment.number: experiment for experiment in experiments}
+
+    def check(node):
+        if node.type in ("paragraph", "list_item"):
+            text = node_source(node)
+            for match in REFERENCE.finditer(text):
+                first = int(match.group(1))
+                last = int(match.group(3)) if match.group(3) else first
+                if match.group(2) == "to":
+                    numbers = list(range(first, last + 1))
+                else:
+                    numbers = sorted({first, last})
+                for number in numbers:
+                    if number not in by_number:
+                        fail(f'{name} names experiment {number}, which is not there: '
+                             f'"{match.group(0)}"')
+                said = " ".join(text.split())
+                if re.search(r"\b(learners'|your) own\b", said) and match.group(2) != "to" \
+                        and by_number[numbers[-1]].main is not None:
+                    fail(f'{name} calls experiment {numbers[-1]} the learners\' own, '
+                         f'which it is not: "{match.group(0)}"')
+                if match.group(2) == "to":
+                    continue
+                shown = "\n".join(by_number[n].title + by_number[n].question + by_number[n].answer
+                                  for n in numbers)
+                for code in re.findall(r"`([^`]+)`", clause_before(text, match.start())):
+                    if code not in shown:
+                        fail(f'{name} quotes `{code}` beside "{match.group(0)}", '
+                             f"which does not show it")
+        for child in node.children:
+            if node.type != "paragraph":
+                check(child)
+
+    def node_source(node):
+        start, stop = node.map
+        return "".join(markdown.lines[start:stop])
+
+    for block in markdown.blocks:
+        check(block)
+
+
+# ---------------------------------------------------------------------------
+# The texts
+
+def fill(template, values, name):
+    """`template` with each @NAME@ replaced by its value; every one must be
+    known."""
+    def value(match):
+        key = match.group(1)
+        if key not in values:
+            fail(f"{name} holds @{key}@, which nothing fills")
+        return values[key]
+    return re.sub(r"@([A-Z0-9_]+)@", value, template)
+
+
+def underlined(title, rule="="):
+    return f"{title}\n{rule * len(title)}"
+
+
+class Lesson:
+    def __init__(self, options):
+        self.options = options
+        readme = options.readme.read_text(encoding="utf-8")
+        teaching = options.teaching.read_text(encoding="utf-8")
+        self.main = options.main.read_text(encoding="utf-8")
+        self.parts = {}
+        for part in ("questions", "answers", "build-posix", "build-windows", "experiments"):
+            self.parts[part] = marked_part(readme, part, "README.md")
+        for part in ("teaching", "truth-tables", "truth-tables-filled", "own-experiment"):
+            self.parts[part] = marked_part(teaching, part, "TEACHING.md")
+        self.output = what_it_writes(self.parts["answers"])
+        self.introduction, self.experiments = read_experiments(self.parts["experiments"],
+                                                               self.main)
+        self.own = self.experiments[-1] if self.experiments[-1].main is None else None
+        for part, file_name in (("questions", "README.md"), ("answers", "README.md"),
+                                ("experiments", "README.md"), ("teaching", "TEACHING.md"),
+                                ("own-experiment", "TEACHING.md")):
+            check_references(f"{file_name}'s part {part}", Markdown(self.parts[part]),
+                             self.experiments)
+
+    def template(self, name):
+        return (self.options.templates / name).read_text(encoding="utf-8")
+
+    def experiment_questions(self):
+        text = self.introduction
+        for experiment in self.experiments:
+            text += f"\n### {experiment.title}\n\n{experiment.question}"
+        return text
+
+    def experiment_answers(self):
+        return "".join(f"\n### {experiment.title}\n\n{experiment.answer}"
+                       for experiment in self.experiments if experiment.main is not None)
+
+    def experiment_blanks(self):
+        rule = "_" * 75
+        return "".join(f"\n### {experiment.title}\n\n{experiment.question}\n"
+                       f"What it will write, and why:\n\n{rule}\n\n{rule}\n\n{rule}\n"
+                       for experiment in self.experiments)
+
+    def sheets(self):
+        """The worksheet and its answer key, as Markdown."""
+        values = {
+            "QUESTIONS": self.parts["questions"],
+            "ANSWERS": self.parts["answers"],
+            "TRUTH_TABLES": self.parts["truth-tables"],
+            "TRUTH_TABLES_FILLED": self.parts["truth-tables-filled"],
+            "EXPERIMENT_INTRODUCTION": self.introduction,
+            "EXPERIMENT_BLANKS": self.experiment_blanks(),
+            "EXPERIMENT_ANSWERS": self.experiment_answers(),
+            "OWN_EXPERIMENT": self.parts["own-experiment"],
+            "OWN_EXPERIMENT_NUMBER": str(self.own.number if self.own else len(self.experiments)),
+        }
+        return {sheet: fill(self.template(f"{sheet}.md.in"), values, f"{sheet}.md.in")
+                for sheet in ("worksheet", "answer-key")}
+
+    def plain_texts(self):
+        """Each plain text that ships, by its name."""
+        options = self.options
+        texts = {}
+        for sheet, markdown in self.sheets().items():
+            texts[f"{sheet}.txt"] = plain_text(markdown)
+        texts["teaching.txt"] = plain_text(self.parts["teaching"])
+
+        build = plain_text(self.parts[f"build-{options.platform}"])
+        texts["BUILD.txt"] = fill(self.template("BUILD.txt.in"), {"BUILD": build}, "BUILD.txt.in")
+
+        if options.platform == "windows":
+            name = "README.txt"
+            title = f"logical-operators {options.version} for Windows"
+        else:
+            name = "lesson.txt"
+            title = f"logical-operators {options.version}: the lesson"
+        values = {
+            "TITLE": underlined(title),
+            "VERSION": options.version,
+            "COPYRIGHT": options.copyright,
+            "QUESTIONS": plain_text(self.parts["questions"]),
+            "ANSWERS": plain_text(self.parts["answers"]),
+            "EXPERIMENT_QUESTIONS": plain_text(self.experiment_questions()),
+            "EXPERIMENT_ANSWERS": plain_text(self.experiment_answers()),
+        }
+        texts[name] = fill(self.template(f"{name}.in"), values, f"{name}.in")
+        for name, text in texts.items():
+            check_plain(name, text, None if name == "BUILD.txt" else TEXT_LIMIT)
+        return texts
+
+    def manual_page(self):
+        """The manual page, with the lines the program writes as the README
+        shows them."""
+        def roff(text):
+            text = text.replace("\\", "\\e").replace("-", "\\-")
+            return re.sub(r"(^|\n)([.'])", r"\1\\&\2", text)
+        values = {
+            "VERSION": self.options.version,
+            "RELEASE_DATE": self.options.release_date,
+            "COPYRIGHT": self.options.copyright,
+            "COPYRIGHT_ROFF": roff(self.options.copyright),
+            "OUTPUT_ROFF": roff(self.output.rstrip("\n")),
+        }
+        template = self.options.manual.read_text(encoding="utf-8")
+        return fill(template, values, self.options.manual.name)
+
+    def page(self):
+        """The web page: the lesson's parts as HTML in the page's template."""
+        sheets = self.sheets()
+        introduction = re.sub(r"^## .*\n", "", self.introduction, count=1, flags=re.MULTILINE)
+        values = {
+            "VERSION": html.escape(self.options.version),
+            "QUESTIONS": html_of(self.parts["questions"]),
+            "RUN_LESSON": run_box("lesson", "the program"),
+            "ANSWERS": html_of(self.parts["answers"]),
+            "EXPERIMENTS_INTRODUCTION": html_of(introduction),
+            "EXPERIMENTS": "\n".join(experiment_section(experiment)
+                                     for experiment in self.experiments),
+            "SOURCE": html.escape(self.main),
+            "WORKSHEET": html_of(sheets["worksheet"], heading_shift=1),
+            "ANSWER_KEY": html_of(sheets["answer-key"], heading_shift=1),
+        }
+        return fill(self.options.page.read_text(encoding="utf-8"), values,
+                    self.options.page.name)
+
+    def write(self, out):
+        """Every output, made in a folder beside `out` and put in its place
+        whole, once all are made."""
+        staging = out.with_name(out.name + ".part")
+        shutil.rmtree(staging, ignore_errors=True)
+        staging.mkdir(parents=True)
+        try:
+            crlf = self.options.platform == "windows"
+            for name, text in self.plain_texts().items():
+                write_text(staging / name, text, crlf)
+            if crlf:
+                write_text(staging / "LICENSE.txt",
+                           self.options.license.read_text(encoding="utf-8"), True)
+                for source in ["main.cpp"] + self.options.platform_file:
+                    path = self.options.main.parent / source
+                    write_text(staging / source, path.read_text(encoding="utf-8"), True)
+            self.write_parts(staging / "parts")
+            if self.options.manual:
+                write_text(staging / "logical-operators.1", self.manual_page())
+            if self.options.page:
+                write_text(staging / "page" / "index.html", self.page())
+        except BaseException:
+            shutil.rmtree(staging, ignore_errors=True)
+            raise
+        shutil.rmtree(out, ignore_errors=True)
+        staging.rename(out)
+
+    def write_parts(self, parts):
+        for name, markdown in self.parts.items():
+            write_text(parts / f"{name}.md", markdown)
+        for sheet, markdown in self.sheets().items():
+            write_text(parts / f"{sheet}.md", markdown)
+        write_text(parts / "output.txt", self.output)
+        for experiment in self.experiments:
+            folder = parts / "experiments" / experiment.folder
+            write_text(folder / "title.txt", experiment.title + "\n")
+            write_text(folder / "question.md", experiment.question)
+            if experiment.main is not None:
+                write_text(folder / "answer.md", experiment.answer)
+                write_text(folder / "main.cpp", experiment.main)
+                write_text(folder / "output.txt", experiment.output)
+                if experiment.warning:
+                    write_text(folder / "warning.txt", experiment.warning)
+
+
+def write_text(path, text, crlf=False):
+    """`text` in `path`, each line ending in CR LF where `crlf` is on and in
+    LF alone where not, read back to check it."""
+    if not text.endswith("\n"):
+        fail(f"{path.name} would not end in a line end")
+    if "\r" in text:
+        fail(f"{path.name} would hold a CR")
+    data = (text.replace("\n", "\r\n") if crlf else text).encode("utf-8")
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(data)
+    if path.read_bytes() != data:
+        fail(f"{path} does not hold what was written to it")
+
+
+# ---------------------------------------------------------------------------
+# The web page's sections
+
+def run_box(name, what):
+    """The Run button, the console-like box that shows what the program
+    writes, announced as it changes, and its exit status."""
+    what = html.escape(what)
+    return "\n".join([
+        '<div class="run">',
+        f'<button type="button" class="run-button" id="{name}-run">Run {what}</button>',
+        f'<p class="run-state" id="{name}-state" aria-live="polite"></p>',
+        f'<pre class="console" id="{name}-output" role="log" aria-label="What {what} writes"'
+        ' hidden></pre>',
+        "</div>",
+    ])
+
+
+def experiment_section(experiment):
+    name = f"experiment-{experiment.folder}"
+    has_program = experiment.main is not None
+    parts = [
+        f'<section class="experiment" id="{name}" aria-labelledby="{name}-title"'
+        + (f' data-program="/programs/{experiment.folder}.wasm"' if has_program else "") + ">",
+        f'<h2 id="{name}-title">{inline_html(experiment.title)}</h2>',
+        html_of(experiment.question, heading_shift=1),
+    ]
+    if has_program:
+        parts += [
+            '<div class="prediction">',
+            f'<label for="{name}-prediction">Your prediction: what will it write?</label>',
+            f'<textarea id="{name}-prediction" class="kept" rows="5" spellcheck="false">'
+            "</textarea>",
+            f'<p class="verdict" id="{name}-verdict" hidden></p>',
+            "</div>",
+            run_box(name, f"experiment {experiment.number}'s program"),
+            f'<div class="answer" id="{name}-answer" hidden>',
+            "<h3>What it writes, and why</h3>",
+            html_of(experiment.answer, heading_shift=2),
+            "</div>",
+        ]
+    else:
+        parts += [
+            '<div class="prediction">',
+            f'<label for="{name}-note">Your experiment: your edit, and what you expect</label>',
+            f'<textarea id="{name}-note" class="kept" rows="6" spellcheck="false"></textarea>',
+            "</div>",
+        ]
+    parts.append("</section>")
+    return "\n".join(parts)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--readme", required=True, type=Path)
+    parser.add_argument("--teaching", required=True, type=Path)
+    parser.add_argument("--main", required=True, type=Path)
+    parser.add_argument("--templates", required=True, type=Path)
+    parser.add_argument("--platform", required=True, choices=["posix", "windows"])
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--copyright", required=True)
+    parser.add_argument("--release-date", required=True)
+    parser.add_argument("--out", required=True, type=Path)
+    parser.add_argument("--platform-file", action="append", default=[])
+    parser.add_argument("--license", type=Path)
+    parser.add_argument("--manual", type=Path)
+    parser.add_argument("--page", type=Path)
+    options = parser.parse_args()
+    if options.platform == "windows" and options.license is None:
+        parser.error("--platform windows needs --license")
+    try:
+        Lesson(options).write(options.out)
+    except LessonError as error:
+        sys.exit(f"lesson.py: {error}")
+
+
+if __name__ == "__main__":
+    main()
