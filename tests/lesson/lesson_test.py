@@ -1,0 +1,125 @@
+"""The program that makes the lesson's texts (packaging/lesson.py), run as
+the build runs it on copies of README.md, TEACHING.md and main.cpp with one
+fault each: it stops, names what is wrong, and leaves none of its files; and
+it counts a line's width in characters, not bytes.
+
+  lesson_test.py --source DIR --python PYTHON"""
+
+import argparse
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+options = None
+
+
+class Lesson:
+    """A copy of the lesson's sources in a folder of its own, to change and
+    make the texts of."""
+
+    def __init__(self, folder):
+        self.folder = Path(folder)
+        for name in ("README.md", "TEACHING.md", "main.cpp", "LICENSE"):
+            (self.folder / name).write_bytes((options.source / name).read_bytes())
+        self.out = self.folder / "out"
+
+    def change(self, name, old, new):
+        path = self.folder / name
+        text = path.read_text(encoding="utf-8")
+        if old not in text:
+            raise AssertionError(f"{name} no longer holds {old!r}, which this test changes")
+        path.write_text(text.replace(old, new, 1), encoding="utf-8")
+
+    def make(self):
+        return subprocess.run(
+            [options.python, "-B", str(options.source / "packaging/lesson.py"),
+             "--readme", str(self.folder / "README.md"),
+             "--teaching", str(self.folder / "TEACHING.md"),
+             "--main", str(self.folder / "main.cpp"),
+             "--templates", str(options.source / "packaging"),
+             "--platform", "posix", "--version", "1.0.0", "--copyright", "Copyright (c) 2026 A",
+             "--release-date", "2026-12-22", "--license", str(self.folder / "LICENSE"),
+             "--manual", str(options.source / "man/logical-operators.1.in"),
+             "--out", str(self.out)],
+            capture_output=True, text=True, check=False)
+
+
+# (name, file changed, what it held, what it holds now, what the error says)
+FAULTS = [
+    ("an edit that no longer applies", "README.md",
+     "     int a = 5;\n-    int b = 20;\n+    int b = 0;\n",
+     "     int a = 6;\n-    int b = 20;\n+    int b = 0;\n",
+     'experiment "Experiment 1: a zero in phase 1": an edit no longer applies'),
+    ("an edit whose place main.cpp holds twice", "main.cpp",
+     "    return output_exit_status();\n",
+     "    return output_exit_status();\n    int a = 5;\n    int b = 20;\n",
+     'experiment "Experiment 1: a zero in phase 1": main.cpp holds an edit\'s place more than '
+     "once"),
+    ("experiments numbered out of order", "README.md",
+     "### Experiment 2: a negative number", "### Experiment 3: a negative number",
+     'must be headed "Experiment 2: ..."'),
+    ("a reference to an experiment that is not there", "TEACHING.md",
+     "(experiment 11)", "(experiment 41)", "names experiment 41, which is not there"),
+    ("code quoted beside an experiment that does not show it", "TEACHING.md",
+     "`a == 1 || 2` for \"a is 1 or 2\" (experiment 12)",
+     "`a == 1 || 2` for \"a is 1 or 2\" (experiment 2)",
+     "quotes `a == 1 || 2` beside \"experiment 2\""),
+    ("the learners' own named as another", "TEACHING.md",
+     "Experiment 14, the learners' own", "Experiment 13, the learners' own",
+     "calls experiment 13 the learners' own"),
+    ("a line too long for the plain texts", "README.md",
+     "int b = 20;\nif (a && b)", "int b = 20; // " + "x" * 70 + "\nif (a && b)",
+     "is longer than 80 characters"),
+    ("a part marked twice", "README.md",
+     "<!-- end: answers -->", "<!-- end: answers -->\n<!-- begin: answers -->\n",
+     'README.md must mark one part "answers"'),
+]
+
+
+class LessonTest(unittest.TestCase):
+    def test_as_it_stands_it_makes_every_text(self):
+        with tempfile.TemporaryDirectory() as folder:
+            lesson = Lesson(folder)
+            made = lesson.make()
+            self.assertEqual(made.returncode, 0, made.stderr)
+            self.assertEqual(made.stderr, "")
+            for name in ("lesson.txt", "BUILD.txt", "teaching.txt", "worksheet.txt",
+                         "answer-key.txt", "logical-operators.1", "parts/output.txt",
+                         "parts/experiments/01/main.cpp"):
+                self.assertTrue((lesson.out / name).stat().st_size > 0, name)
+
+    def test_each_fault_stops_it_naming_what_is_wrong_and_leaves_no_file(self):
+        for name, file_name, old, new, said in FAULTS:
+            with self.subTest(name), tempfile.TemporaryDirectory() as folder:
+                lesson = Lesson(folder)
+                lesson.change(file_name, old, new)
+                made = lesson.make()
+                self.assertNotEqual(made.returncode, 0, made.stdout)
+                self.assertIn(said, made.stderr)
+                self.assertEqual(sorted(path.name for path in Path(folder).iterdir()),
+                                 ["LICENSE", "README.md", "TEACHING.md", "main.cpp"])
+
+    def test_a_heading_is_underlined_one_rule_a_letter(self):
+        with tempfile.TemporaryDirectory() as folder:
+            lesson = Lesson(folder)
+            lesson.change("README.md", "## The lesson: predict what it writes",
+                          "## Übungen für Schüler")
+            made = lesson.make()
+            self.assertEqual(made.returncode, 0, made.stderr)
+            text = (lesson.out / "lesson.txt").read_text(encoding="utf-8")
+            self.assertIn("\nÜbungen für Schüler\n===================\n\n", text)
+
+
+def main():
+    global options  # pylint: disable=global-statement
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--source", required=True, type=Path)
+    parser.add_argument("--python", required=True)
+    options, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
