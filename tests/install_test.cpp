@@ -32,7 +32,8 @@ const fs::path plain_build = LOGICAL_OPERATORS_PLAIN_BUILD;
 const std::string examples = "share/doc/logical-operators/examples";
 
 // Why the build made no lesson's texts and no manual page, where it made none.
-const std::string lesson_texts_unavailable = LOGICAL_OPERATORS_LESSON_TEXTS_UNAVAILABLE;
+const std::string lesson_texts_unavailable =
+    first_reason({LOGICAL_OPERATORS_LESSON_TEXTS_UNAVAILABLE});
 
 // Below the prefix: the texts and the manual page where the build made them.
 const std::set<std::string> installed_files = [] {

@@ -31,7 +31,8 @@ namespace fs = std::filesystem;
 const fs::path source_dir = LOGICAL_OPERATORS_SOURCE_DIR;
 const fs::path parts = LOGICAL_OPERATORS_LESSON_PARTS;
 // Why the build made no lesson's texts, where it made none.
-const std::string lesson_texts_unavailable = LOGICAL_OPERATORS_LESSON_TEXTS_UNAVAILABLE;
+const std::string lesson_texts_unavailable =
+    first_reason({LOGICAL_OPERATORS_LESSON_TEXTS_UNAVAILABLE});
 
 // A test of what the build made of README.md and TEACHING.md; it skips where
 // the build could make nothing of them.

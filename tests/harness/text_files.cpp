@@ -1,5 +1,6 @@
 #include "text_files.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -28,14 +29,10 @@ std::vector<std::string> lines_of(const std::string &text)
 
 std::size_t characters(const std::string &line)
 {
-    std::size_t count = 0;
-    for (const char byte : line) {
-        // Every byte but a continuation byte (10xxxxxx) starts a character.
-        if ((static_cast<unsigned char>(byte) & 0xC0U) != 0x80U) {
-            ++count;
-        }
-    }
-    return count;
+    // Every byte but a continuation byte (10xxxxxx) starts a character.
+    return static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](const char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0U) != 0x80U;
+    }));
 }
 
 } // namespace blackbox
