@@ -1,11 +1,12 @@
 // How the logical operators && (AND), || (OR) and ! (NOT) evaluate on
 // integers: four conditions over two variables, a and b, in two phases.
 //
-// The lesson's questions come first, and are best answered before you read
-// on: the comments below give the answers away. They are in the lesson's
-// README (README.md in the source, README.txt in the Windows zip, lesson.txt
-// in the Debian package's documentation): predict what this program writes,
-// run it, then read here why.
+// The lesson's questions come first: predict what this program writes
+// before you run it. They are in the lesson's README (README.md in the
+// source, README.txt in the Windows zip, lesson.txt in the Debian package's
+// documentation), and so are the answers, after them. The comments below
+// say what each statement does and which rule it follows, never what it
+// makes of these values: working that out is the lesson.
 //
 // An integer operand counts as true when it is not zero, and as false
 // when it is zero. && and || look at their left operand first and look at
@@ -29,33 +30,30 @@ int main()
     // take a title, nothing happens.
     set_console_title("logicdemo.test");
 
-    // Phase 1: both operands are not zero, so both count as true.
+    // Phase 1: a and b get their first values. Then two conditions, each
+    // an if, whose block runs only where its condition holds, and writes
+    // its line. Condition 1, a && b, holds where both a and b are true;
+    // condition 2, a || b, holds where at least one of them is.
     int a = 5;
     int b = 20;
-
-    // Condition 1: a is true, so && goes on to look at b, true as well.
     if (a && b) {
         std::cout << "Line 1 - Condition is true" << std::endl;
     }
-
-    // Condition 2: a is true, so || holds at once and never looks at b.
     if (a || b) {
         std::cout << "Line 2 - Condition is true" << std::endl;
     }
 
-    // Phase 2: a is zero, so it counts as false; b is still true.
+    // Phase 2: a and b get new values. Condition 3 asks a && b again; its
+    // else branch runs where the condition does not hold, so that it
+    // writes line 3 or line 4, never both. Condition 4, !(a && b), holds
+    // where a && b does not: ! turns true into false, and false into true.
     a = 0;
     b = 10;
-
-    // Condition 3: a is false, so && fails at once and never looks at b.
-    // The condition does not hold, so the else branch runs.
     if (a && b) {
         std::cout << "Line 3 - Condition is true" << std::endl;
     } else {
         std::cout << "Line 4 - Condition is not true" << std::endl;
     }
-
-    // Condition 4: ! turns the false result of a && b into true.
     if (!(a && b)) {
         std::cout << "Line 5 - Condition is true" << std::endl;
     }

@@ -251,13 +251,19 @@ def apply_diff(experiment, edited, diff):
     lines that begin with a space or with '-' must stand together in
     main.cpp exactly once, and become those that begin with a space or with
     '+'. (Without a header no tool applies it: patch and git apply need the
-    line numbers.) An empty line is an empty line of context."""
+    line numbers.) An empty line is an empty line of context. Those lines
+    are code: none of them is a comment of main.cpp."""
     before = []
     after = []
     for line in diff.splitlines():
         mark, text = (line[0], line[1:]) if line else (" ", "")
         if mark not in " +-":
             experiment.fail(f"a diff holds a line that is not one of a diff: {line}")
+        # main.cpp's comments explain the lesson; shown beside an edit, one
+        # could give away what the edit shows, or be made false by it.
+        if mark != "+" and ("//" in text or "/*" in text):
+            experiment.fail(f"a diff shows a comment of main.cpp, where it should show "
+                            f"code alone around its edit: {line}")
         if mark != "+":
             before.append(text + "\n")
         if mark != "-":

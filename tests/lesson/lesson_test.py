@@ -52,6 +52,11 @@ FAULTS = [
      "     int a = 5;\n-    int b = 20;\n+    int b = 0;\n",
      "     int a = 6;\n-    int b = 20;\n+    int b = 0;\n",
      'experiment "Experiment 1: a zero in phase 1": an edit no longer applies'),
+    ("a comment of main.cpp shown beside an edit", "README.md",
+     "     int a = 5;\n-    int b = 20;\n+    int b = 0;\n",
+     "     // condition 2, a || b, holds where at least one of them is.\n"
+     "     int a = 5;\n-    int b = 20;\n+    int b = 0;\n",
+     'experiment "Experiment 1: a zero in phase 1": a diff shows a comment of main.cpp'),
     ("an edit whose place main.cpp holds twice", "main.cpp",
      "    return output_exit_status();\n",
      "    return output_exit_status();\n    int a = 5;\n    int b = 20;\n",
