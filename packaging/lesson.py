@@ -8,7 +8,7 @@ edits applied and what it writes, the manual page and the web page.
       --templates DIR --platform posix|windows --version X.Y.Z
       --copyright LINE --release-date YYYY-MM-DD --out DIR
       [--platform-file platform/NAME ...] [--license LICENSE]
-      [--manual TEMPLATE] [--page TEMPLATE]
+      [--manual TEMPLATE] [--page TEMPLATE ...]
 
 README.md and TEACHING.md mark each part that ships with
   <!-- begin: name -->  ...  <!-- end: name -->
@@ -26,7 +26,9 @@ left) and as HTML. It writes into DIR:
            experiments/NN/: title.txt, question.md, answer.md, main.cpp with
            its edits applied, output.txt and warning.txt.
   logical-operators.1   the manual page, from TEMPLATE (with --manual)
-  page/index.html       the web page, from TEMPLATE (with --page)
+  page/NAME             each web page, from its TEMPLATE, NAME.in (with --page):
+                        the learner's, index.html, and the teacher's,
+                        teacher.html
 
 An experiment's edit that no longer applies to main.cpp, or applies in more
 than one place, a reference to an experiment that is not there, a line
@@ -50,6 +52,12 @@ except ImportError:
 
 TEXT_WIDTH = 78
 TEXT_LIMIT = 80
+# A printed worksheet.txt's page: lines of 12 points at 6 a inch, with room
+# for a printer's margins on A4 (64 lines) and on Letter (60).
+PAGE_LINES = 56
+# Where a learner writes an answer by hand: three rules a blank line apart,
+# 8.5 mm apart at 6 lines an inch (plain text), 8 mm on the page (HTML).
+WRITING_ROOM = "<!-- writing room -->"
 # Stands in for a space that a line is never broken at (in a code span).
 HELD_SPACE = "\x04"
 
@@ -63,6 +71,32 @@ def fail(message):
 
 
 MARKDOWN = MarkdownIt("commonmark", {"html": True})
+
+
+def render_fence(renderer, tokens, index, options, env):
+    """A code block as HTML; a diff's lines each with its marker apart, in a
+    column of its own that stays in sight as the block scrolls sideways."""
+    token = tokens[index]
+    if token.info.strip() != "diff":
+        return renderer.fence(tokens, index, options, env)
+    lines = []
+    for line in token.content.splitlines():
+        mark, text = (line[0], line[1:]) if line else (" ", "")
+        kind = {"+": "added", "-": "taken-out"}.get(mark, "kept")
+        lines.append(f'<span class="diff-line {kind}"><span class="diff-mark">{html.escape(mark)}'
+                     f'</span>{html.escape(text)}</span>')
+    return '<pre class="diff"><code>' + "\n".join(lines) + "\n</code></pre>\n"
+
+
+def render_html_block(renderer, tokens, index, options, env):
+    if tokens[index].content.strip() == WRITING_ROOM:
+        return ('<div class="writing-room" aria-hidden="true">'
+                + '<span class="writing-line"></span>' * 3 + "</div>\n")
+    return renderer.html_block(tokens, index, options, env)
+
+
+MARKDOWN.add_render_rule("fence", render_fence)
+MARKDOWN.add_render_rule("html_block", render_html_block)
 
 
 # ---------------------------------------------------------------------------
@@ -166,7 +200,9 @@ def plain_block(block, indent):
         return plain_list(block, indent)
     if kind == "hr":
         return indent + "_" * 75 + "\n"
-    if kind in ("html_block",):
+    if kind == "html_block" and block.content.strip() == WRITING_ROOM:
+        return "\n".join([indent + "_" * 75 + "\n"] * 3)
+    if kind == "html_block":
         return ""
     if kind == "blockquote":
         return plain_blocks(block.children, indent + "    ")
@@ -195,6 +231,45 @@ def plain_list(block, indent):
 
 def plain_text(markdown):
     return plain_blocks(Markdown(markdown).blocks)
+
+
+def paged(blocks):
+    """Blocks of Markdown as plain text in pages of PAGE_LINES lines, each
+    but the last ended by a line that holds a form feed, as a printer takes
+    it. A page holds whole sections (a heading and what follows it, up to
+    the next heading), where they fit in one; a longer one breaks between
+    its blocks, but never after a heading or a paragraph that ends with a
+    colon, which stay with the block that follows them."""
+    sections = []
+    for block in blocks:
+        text = plain_block(block, "")
+        if not text:
+            continue
+        if block.type == "heading" or not sections:
+            sections.append([])
+        sections[-1].append((text, block.type == "heading" or text.rstrip().endswith(":")))
+
+    def lines(texts):
+        return sum(text.count("\n") + 1 for text in texts)  # each, and an empty line
+
+    groups = []
+    for section in sections:
+        if lines(text for text, _ in section) <= PAGE_LINES:
+            groups.append([text for text, _ in section])
+            continue
+        binding = False
+        for text, binds in section:
+            if binding:
+                groups[-1].append(text)
+            else:
+                groups.append([text])
+            binding = binds
+    pages = [[]]
+    for group in groups:
+        if pages[-1] and lines(pages[-1] + group) > PAGE_LINES:
+            pages.append([])
+        pages[-1] += group
+    return "\f\n".join("\n".join(page) for page in pages)
 
 
 def check_plain(name, text, width=TEXT_LIMIT):
@@ -367,6 +442,58 @@ def what_it_writes(answers):
     return ""
 
 
+def read_hints(part):
+    """What the web page says, beside a prediction of a condition that is
+    not so, of what to look at again: the items of the hints' list, one for
+    each condition, in order, as HTML."""
+    lists = [block for block in Markdown(part).blocks if block.type == "ordered_list"]
+    if len(lists) != 1 or len(lists[0].children) != 4:
+        fail('TEACHING.md\'s part "hints" must hold one numbered list, an item for each of the '
+             "four conditions")
+    hints = []
+    for number, item in enumerate(lists[0].children, start=1):
+        source = inline_source(item.children[0])
+        if not source.startswith(f"Condition {number}: "):
+            fail(f'TEACHING.md\'s hints: item {number} must begin "Condition {number}: "')
+        hints.append(inline_html(source))
+    return hints
+
+
+GLOSSARY_LINK = "#words-the-lesson-uses"
+
+
+def check_glossary_links(parts, glossary):
+    """Each word that the glossary explains, where the lesson's parts use it
+    (the questions, the answers, the experiments, in that order), is a link
+    to the glossary where it first appears, so that a reader can look it up
+    before the lesson explains it."""
+    terms = [re.match(r"\*\*([^*]+)\*\*:", inline_source(item.children[0]))
+             for block in Markdown(glossary).blocks if block.type == "bullet_list"
+             for item in block.children]
+    if not terms or not all(terms):
+        fail('README.md\'s part "glossary" must be a list of "**word**: what it means"')
+    first = {}
+    for part in parts:
+        for token in MARKDOWN.parse(part):
+            if token.type != "inline":
+                continue
+            link = None
+            for child in token.children:
+                if child.type == "link_open":
+                    link = child.attrGet("href")
+                elif child.type == "link_close":
+                    link = None
+                elif child.type == "text":
+                    for term in (match.group(1) for match in terms):
+                        if term not in first and re.search(
+                                rf"\b{re.escape(term)}s?\b", child.content, re.IGNORECASE):
+                            first[term] = link
+    for term, link in first.items():
+        if link != GLOSSARY_LINK:
+            fail(f'README.md uses "{term}" first without a link to the glossary: '
+                 f"[{term}]({GLOSSARY_LINK})")
+
+
 REFERENCE = re.compile(r"\b[Ee]xperiments? (\d+)(?: (to|and) (\d+))?")
 
 
@@ -451,9 +578,11 @@ class Lesson:
         teaching = options.teaching.read_text(encoding="utf-8")
         self.main = options.main.read_text(encoding="utf-8")
         self.parts = {}
-        for part in ("questions", "answers", "build-posix", "build-windows", "experiments"):
+        for part in ("questions", "answers", "build-posix", "build-windows", "experiments",
+                     "glossary"):
             self.parts[part] = marked_part(readme, part, "README.md")
-        for part in ("teaching", "truth-tables", "truth-tables-filled", "own-experiment"):
+        for part in ("teaching", "hints", "truth-tables", "truth-tables-filled", "exit-ticket",
+                     "exit-ticket-filled", "own-experiment"):
             self.parts[part] = marked_part(teaching, part, "TEACHING.md")
         self.output = what_it_writes(self.parts["answers"])
         self.introduction, self.experiments = read_experiments(self.parts["experiments"],
@@ -464,6 +593,9 @@ class Lesson:
                                 ("own-experiment", "TEACHING.md")):
             check_references(f"{file_name}'s part {part}", Markdown(self.parts[part]),
                              self.experiments)
+        self.hints = read_hints(self.parts["hints"])
+        check_glossary_links([self.parts[part] for part in ("questions", "answers", "experiments")],
+                             self.parts["glossary"])
 
     def template(self, name):
         return (self.options.templates / name).read_text(encoding="utf-8")
@@ -479,9 +611,8 @@ class Lesson:
                        for experiment in self.experiments if experiment.main is not None)
 
     def experiment_blanks(self):
-        rule = "_" * 75
         return "".join(f"\n### {experiment.title}\n\n{experiment.question}\n"
-                       f"What it will write, and why:\n\n{rule}\n\n{rule}\n\n{rule}\n"
+                       f"What it will write, and why:\n\n{WRITING_ROOM}\n"
                        for experiment in self.experiments)
 
     def sheets(self):
@@ -495,6 +626,9 @@ class Lesson:
             "EXPERIMENT_BLANKS": self.experiment_blanks(),
             "EXPERIMENT_ANSWERS": self.experiment_answers(),
             "OWN_EXPERIMENT": self.parts["own-experiment"],
+            "EXIT_TICKET": self.parts["exit-ticket"],
+            "EXIT_TICKET_FILLED": self.parts["exit-ticket-filled"],
+            "WRITING_ROOM": WRITING_ROOM,
             "OWN_EXPERIMENT_NUMBER": str(self.own.number if self.own else len(self.experiments)),
         }
         return {sheet: fill(self.template(f"{sheet}.md.in"), values, f"{sheet}.md.in")
@@ -506,6 +640,7 @@ class Lesson:
         texts = {}
         for sheet, markdown in self.sheets().items():
             texts[f"{sheet}.txt"] = plain_text(markdown)
+        texts["worksheet.txt"] = paged(Markdown(self.sheets()["worksheet"]).blocks)
         texts["teaching.txt"] = plain_text(self.parts["teaching"])
 
         build = plain_text(self.parts[f"build-{options.platform}"])
@@ -525,6 +660,7 @@ class Lesson:
             "ANSWERS": plain_text(self.parts["answers"]),
             "EXPERIMENT_QUESTIONS": plain_text(self.experiment_questions()),
             "EXPERIMENT_ANSWERS": plain_text(self.experiment_answers()),
+            "GLOSSARY": plain_text(self.parts["glossary"]),
         }
         texts[name] = fill(self.template(f"{name}.in"), values, f"{name}.in")
         for name, text in texts.items():
@@ -547,8 +683,10 @@ class Lesson:
         template = self.options.manual.read_text(encoding="utf-8")
         return fill(template, values, self.options.manual.name)
 
-    def page(self):
-        """The web page: the lesson's parts as HTML in the page's template."""
+    def pages(self):
+        """The web pages, by their names: the learner's, index.html, and
+        beside it the teacher's, teacher.html, each the lesson's parts as
+        HTML in the page's template."""
         sheets = self.sheets()
         introduction = re.sub(r"^## .*\n", "", self.introduction, count=1, flags=re.MULTILINE)
         values = {
@@ -559,12 +697,19 @@ class Lesson:
             "EXPERIMENTS_INTRODUCTION": html_of(introduction),
             "EXPERIMENTS": "\n".join(experiment_section(experiment)
                                      for experiment in self.experiments),
+            "GLOSSARY": html_of(self.parts["glossary"]),
             "SOURCE": html.escape(self.main),
             "WORKSHEET": html_of(sheets["worksheet"], heading_shift=1),
             "ANSWER_KEY": html_of(sheets["answer-key"], heading_shift=1),
+            "TEACHING": html_of(self.parts["teaching"], heading_shift=1),
+            "HINTS": html_of(self.parts["hints"], heading_shift=1),
+            "TRUTH_TABLES": html_of(self.parts["truth-tables"]),
         }
-        return fill(self.options.page.read_text(encoding="utf-8"), values,
-                    self.options.page.name)
+        for number, hint in enumerate(self.hints, start=1):
+            values[f"HINT_{number}"] = hint
+        return {page.name.removesuffix(".in"): fill(page.read_text(encoding="utf-8"), values,
+                                                     page.name)
+                for page in self.options.page}
 
     def write(self, out):
         """Every output, made in a folder beside `out` and put in its place
@@ -585,8 +730,8 @@ class Lesson:
             self.write_parts(staging / "parts")
             if self.options.manual:
                 write_text(staging / "logical-operators.1", self.manual_page())
-            if self.options.page:
-                write_text(staging / "page" / "index.html", self.page())
+            for name, page in self.pages().items():
+                write_text(staging / "page" / name, page)
         except BaseException:
             shutil.rmtree(staging, ignore_errors=True)
             raise
@@ -664,6 +809,11 @@ def experiment_section(experiment):
             "<h3>What it writes, and why</h3>",
             html_of(experiment.answer, heading_shift=2),
             "</div>",
+            # Where JavaScript is off the program cannot run, and the answer
+            # is there to unfold instead.
+            '<noscript><details class="answer"><summary>What it writes, and why</summary>',
+            html_of(experiment.answer, heading_shift=2),
+            "</details></noscript>",
         ]
     else:
         parts += [
@@ -690,7 +840,7 @@ def main():
     parser.add_argument("--platform-file", action="append", default=[])
     parser.add_argument("--license", type=Path)
     parser.add_argument("--manual", type=Path)
-    parser.add_argument("--page", type=Path)
+    parser.add_argument("--page", type=Path, action="append", default=[])
     options = parser.parse_args()
     if options.platform == "windows" and options.license is None:
         parser.error("--platform windows needs --license")

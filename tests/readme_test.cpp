@@ -244,4 +244,40 @@ TEST_F(TruthTableTest, AnswerKeyGivesWhatTheOperatorsGive)
     EXPECT_EQ(rows, (std::set<std::string>{"00", "01", "10", "11", "0", "1"})) << tables;
 }
 
+// The exit ticket's answers, as TEACHING.md fills them in, are what the
+// operators give and what they look at, for the values the ticket asks about.
+TEST_F(TruthTableTest, ExitTicketsKeyGivesWhatTheOperatorsGiveAndLookAt)
+{
+    static const std::regex row(R"(^ +(-?[0-9]+) +(-?[0-9]+) +\| +([01]) +\| +([01]) +\| +([01]) +)"
+                                R"(\| +(a, b|a) +\| +(a, b|a) *$)");
+    static const std::regex asked(R"(^ +(-?[0-9]+) +(-?[0-9]+) +\|[ |]*$)");
+    std::vector<std::string> answered;
+    for (const std::string &line :
+         blackbox::lines_of(blackbox::read_file(parts / "exit-ticket-filled.md"))) {
+        std::smatch match;
+        if (!std::regex_match(line, match, row)) {
+            continue;
+        }
+        const int a = std::stoi(match[1]);
+        const int b = std::stoi(match[2]);
+        EXPECT_EQ(std::stoi(match[3]), (a && b) ? 1 : 0) << line;
+        EXPECT_EQ(std::stoi(match[4]), (a || b) ? 1 : 0) << line;
+        EXPECT_EQ(std::stoi(match[5]), !(a && b) ? 1 : 0) << line;
+        // The right operand is looked at only where the left one does not decide.
+        EXPECT_EQ(match[6].str(), a != 0 ? "a, b" : "a") << line;
+        EXPECT_EQ(match[7].str(), a != 0 ? "a" : "a, b") << line;
+        answered.push_back(match[1].str() + " " + match[2].str());
+    }
+    std::vector<std::string> questions;
+    for (const std::string &line :
+         blackbox::lines_of(blackbox::read_file(parts / "exit-ticket.md"))) {
+        std::smatch match;
+        if (std::regex_match(line, match, asked)) {
+            questions.push_back(match[1].str() + " " + match[2].str());
+        }
+    }
+    EXPECT_EQ(answered.size(), 3U);
+    EXPECT_EQ(answered, questions);
+}
+
 } // namespace
