@@ -1,100 +1,235 @@
-// The lesson's page: keeps the learner's predictions in this browser, runs
-// the compiled programs, shows what they write, and then marks the
-// predictions against it and reveals the answers. Every line in a console
-// box is one the program wrote; nothing here knows what a program writes.
+// The lesson's pages: the learner's keeps the learner's predictions in this
+// browser, runs the compiled programs, shows what they write, and then marks
+// the predictions against it and reveals the answers; the teacher's shows
+// its questions large for a projector. Both print what the reader chooses.
+// Every line in a console box is one the program wrote; nothing here knows
+// what a program writes, and every word the page says is the page's own
+// (its element #page-words), not this script's.
 "use strict";
 
 const pageTitle = document.title;
-const storagePrefix = "logical-operators/";
+const wordsElement = document.getElementById("page-words");
+const words = wordsElement === null ? {} : JSON.parse(wordsElement.textContent);
 
-// Predictions and notes stay in this browser only, across a reload.
-function keepPredictions() {
-    for (const field of document.querySelectorAll(".kept")) {
-        const key = storagePrefix + field.id;
-        let saved = null;
+// One of the page's sentences, with each {name} in it filled in.
+function say(name, values = {}) {
+    return words[name].replace(/\{(\w+)\}/g, (_, key) => String(values[key]));
+}
+
+// What this page keeps, under keys of its own: this lesson's version, at
+// this address, so that another copy or another version of the lesson, in
+// another folder or under another name, keeps its own.
+const version = document.querySelector('meta[name="lesson-version"]');
+const storagePrefix = `logical-operators/${version === null ? "" : version.content}${location.pathname}#`;
+
+// Storage may be switched off, or full: the page works without it, and says
+// once that it keeps nothing more.
+const storage = {
+    broken: false,
+    get(key) {
         try {
-            saved = localStorage.getItem(key);
+            return localStorage.getItem(storagePrefix + key);
         } catch (error) {
-            return; // storage is switched off: the fields still work
+            return null;
         }
-        if (field.type === "radio") {
-            field.checked = saved === "checked";
-            field.addEventListener("change", () => {
-                for (const other of document.getElementsByName(field.name)) {
-                    localStorage.setItem(storagePrefix + other.id, other.checked ? "checked" : "");
-                }
-            });
-        } else {
-            if (saved !== null) {
-                field.value = saved;
-            }
-            field.addEventListener("input", () => localStorage.setItem(key, field.value));
+    },
+    set(key, value) {
+        if (this.broken) {
+            return;
         }
+        try {
+            localStorage.setItem(storagePrefix + key, value);
+        } catch (error) {
+            this.broken = true;
+            // No note cut short is left to come back after a reload.
+            this.remove(key);
+            const note = document.getElementById("storage-note");
+            note.textContent = say("storageFull");
+            note.hidden = false;
+        }
+    },
+    remove(key) {
+        try {
+            localStorage.removeItem(storagePrefix + key);
+        } catch (error) {
+            // nothing kept, nothing to take away
+        }
+    },
+};
+
+function keptFields() {
+    return document.querySelectorAll(".kept");
+}
+
+function restoreField(field) {
+    const saved = storage.get(field.id);
+    if (field.type === "radio") {
+        field.checked = saved === "checked";
+    } else {
+        field.value = saved === null ? "" : saved;
     }
 }
 
+// Predictions and notes stay in this browser only, across a reload, and in
+// every tab that shows this page.
+function keepPredictions() {
+    for (const field of keptFields()) {
+        restoreField(field);
+        if (field.type === "radio") {
+            field.addEventListener("change", () => {
+                for (const other of document.getElementsByName(field.name)) {
+                    storage.set(other.id, other.checked ? "checked" : "");
+                }
+            });
+        } else {
+            field.addEventListener("input", () => storage.set(field.id, field.value));
+        }
+    }
+    window.addEventListener("storage", (event) => {
+        if (event.key === null || event.key.startsWith(storagePrefix)) {
+            keptFields().forEach(restoreField);
+        }
+    });
+}
+
+// On a shared computer: the learner's answers taken away, once asked.
+function setUpClearing() {
+    const button = document.getElementById("clear-answers");
+    if (button === null) {
+        return;
+    }
+    button.addEventListener("click", () => {
+        if (!window.confirm(say("clearAsk"))) {
+            return;
+        }
+        for (const field of keptFields()) {
+            storage.remove(field.id);
+            restoreField(field);
+        }
+        for (const marked of document.querySelectorAll(".verdict, .hint")) {
+            marked.hidden = true;
+        }
+        const note = document.getElementById("storage-note");
+        note.textContent = say("cleared");
+        note.hidden = false;
+    });
+}
+
 function showVerdict(element, right, text) {
-    element.textContent = (right ? "Right: " : "Not so: ") + text;
+    element.textContent = say(right ? "right" : "wrong") + text;
     element.classList.toggle("right", right);
     element.classList.toggle("wrong", !right);
     element.hidden = false;
 }
 
-// The numbers of the "Line N" lines among `lines`, in order.
-function lineNumbers(lines) {
-    return lines.map((line) => /^Line (\d+) /.exec(line)).filter(Boolean).map((match) => Number(match[1]));
+// The number of a "Line N" line, or null for any other line.
+function lineNumber(line) {
+    const match = /^Line (\d+) /.exec(line);
+    return match === null ? null : Number(match[1]);
+}
+
+// The numbers a learner wrote for lines, as "1 2 4 5", "1, 2, 4, 5" or
+// "1245" (each line's number is one digit).
+function numbersIn(text) {
+    const runs = text.match(/\d+/g) || [];
+    return runs.flatMap((run) => (run.length > 1 && /^[1-9]+$/.test(run) ? [...run] : [run])).map(Number);
 }
 
 function markLessonPredictions(lines) {
-    const written = lineNumbers(lines);
+    const written = lines.map(lineNumber).filter((number) => number !== null);
     for (const condition of document.querySelectorAll("#predictions .condition")) {
-        const holds = written.includes(Number(condition.dataset.line));
+        const line = Number(condition.dataset.line);
+        const holds = written.includes(line);
         const chosen = condition.querySelector("input:checked");
         const verdict = condition.querySelector(".verdict");
-        const fact = holds ? `it holds: line ${condition.dataset.line} is written.`
-                           : `it does not hold: no line ${condition.dataset.line}.`;
+        const hint = condition.querySelector(".hint");
+        const fact = say(holds ? "holds" : "fails", { line });
+        hint.hidden = true;
         if (chosen === null) {
-            verdict.textContent = `No prediction made; ${fact}`;
+            verdict.textContent = say("noPrediction", { fact });
             verdict.classList.remove("right", "wrong");
             verdict.hidden = false;
         } else {
-            showVerdict(verdict, (chosen.value === "holds") === holds, fact);
+            const right = (chosen.value === "holds") === holds;
+            showVerdict(verdict, right, fact);
+            hint.hidden = right;
         }
     }
-    const predicted = (document.getElementById("predicted-lines").value.match(/\d+/g) || []).map(Number);
+    const predicted = numbersIn(document.getElementById("predicted-lines").value);
     const same = predicted.length === written.length && predicted.every((n, i) => n === written[i]);
     showVerdict(document.getElementById("predicted-lines-verdict"), same,
-                `it writes lines ${written.join(", ")}, in that order.`);
+                say("linesWritten", { lines: written.join(", ") }));
+}
+
+// A line as a learner may write it: spaces and case aside.
+function normalised(line) {
+    return line.trim().replace(/\s+/g, " ").toLowerCase();
+}
+
+// What a learner predicted an experiment writes, one item a line: a line
+// written out, or a "Line N" line named by its number alone, as the main
+// question takes them ("2 4 5" for lines 2, 4 and 5).
+function predictedLines(text) {
+    return text.split("\n").filter((line) => line.trim() !== "").flatMap((line) => (
+        /^[\d\s,;.]+$/.test(line) ? numbersIn(line).map((number) => ({ number }))
+                                  : [{ text: normalised(line) }]));
+}
+
+function sameLine(predicted, written) {
+    return predicted.number !== undefined ? lineNumber(written) === predicted.number
+                                          : normalised(written) === predicted.text;
 }
 
 function markExperimentPrediction(section, lines) {
     const field = section.querySelector("textarea");
     const verdict = section.querySelector(".verdict");
-    const meaningful = (text) => text.split("\n").map((line) => line.trim()).filter((line) => line !== "");
-    const predicted = meaningful(field.value);
-    const written = meaningful(lines.join("\n"));
+    const predicted = predictedLines(field.value);
+    const written = lines.filter((line) => line.trim() !== "");
     if (predicted.length === 0) {
-        verdict.textContent = "No prediction made: compare what it wrote with what you expected.";
+        verdict.textContent = say("noExperimentPrediction");
         verdict.classList.remove("right", "wrong");
         verdict.hidden = false;
         return;
     }
-    const same = predicted.length === written.length && predicted.every((line, i) => line === written[i]);
-    showVerdict(verdict, same, same ? "that is what it wrote." : "compare your lines with what it wrote.");
+    const compared = Math.min(predicted.length, written.length);
+    const differs = written.slice(0, compared).findIndex((line, i) => !sameLine(predicted[i], line));
+    if (differs >= 0) {
+        showVerdict(verdict, false, say("otherLine", { number: differs + 1, line: written[differs] }));
+    } else if (predicted.length !== written.length) {
+        showVerdict(verdict, false, say("otherCount", { written: written.length, expected: predicted.length }));
+    } else {
+        showVerdict(verdict, true, say("sameLines"));
+    }
 }
 
 function noteTitle() {
     const note = document.getElementById("lesson-title-note");
-    note.textContent = document.title === pageTitle
-        ? "The program left this tab's title as it was."
-        : `The program gave this tab the title \u201c${document.title}\u201d, as it gives a console window its title.`;
+    note.textContent = document.title === pageTitle ? say("titleKept") : say("titleGiven", { title: document.title });
     note.hidden = false;
 }
 
+// A code box wider than the page scrolls sideways inside itself, and can
+// then be reached with the keyboard to scroll it.
+function markScrollingCode() {
+    for (const box of document.querySelectorAll("pre")) {
+        const scrolls = box.scrollWidth > box.clientWidth;
+        box.classList.toggle("scrolls", scrolls);
+        if (scrolls) {
+            box.tabIndex = 0;
+        } else {
+            box.removeAttribute("tabindex");
+        }
+    }
+}
+
 // Runs the program of `section` in a runtime of its own, so that every run
-// starts afresh, and shows what it writes as it writes it.
+// starts afresh, and shows what it writes as it writes it. The Run button
+// keeps the keyboard's focus while it waits, and presses of it do nothing.
 function runProgram(section) {
     const button = section.querySelector(".run-button");
+    if (button.getAttribute("aria-disabled") === "true") {
+        return;
+    }
     const state = section.querySelector(".run-state");
     const output = section.querySelector(".console");
     const lines = [];
@@ -113,7 +248,8 @@ function runProgram(section) {
     };
     const finish = (message) => {
         state.textContent = message;
-        button.disabled = false;
+        button.removeAttribute("aria-disabled");
+        markScrollingCode();
         section.dataset.ran = "true";
         document.dispatchEvent(new CustomEvent("program-ended", { detail: section.id }));
     };
@@ -122,29 +258,33 @@ function runProgram(section) {
     if (warnings !== null) {
         warnings.hidden = false;
     }
-    button.disabled = true;
+    button.setAttribute("aria-disabled", "true");
     output.textContent = "";
     output.hidden = false;
-    state.textContent = "Running\u2026";
+    state.textContent = say("running");
     document.title = pageTitle;
     delete section.dataset.ran;
-    createLessonRuntime({
-        arguments: [section.dataset.program],
-        print: (line) => show(line, "stdout"),
-        printErr: (line) => show(line, "stderr"),
-        onExit: (status) => {
-            if (section.id === "run-lesson") {
-                noteTitle();
-                markLessonPredictions(lines);
-                document.getElementById("answers").hidden = false;
-            } else {
-                markExperimentPrediction(section, lines);
-                section.querySelector(".answer").hidden = false;
-            }
-            finish(`It ended with exit status ${status}.`);
-        },
-        onAbort: (reason) => finish(`The program stopped: ${reason}`),
-    }).catch((error) => finish(`The program could not run: ${error}`));
+    try {
+        createLessonRuntime({
+            arguments: [section.dataset.program],
+            print: (line) => show(line, "stdout"),
+            printErr: (line) => show(line, "stderr"),
+            onExit: (status) => {
+                if (section.id === "run-lesson") {
+                    noteTitle();
+                    markLessonPredictions(lines);
+                    document.getElementById("answers").hidden = false;
+                } else {
+                    markExperimentPrediction(section, lines);
+                    section.querySelector(".answer").hidden = false;
+                }
+                finish(say("ended", { status }));
+            },
+            onAbort: (reason) => finish(say("stopped", { reason })),
+        }).catch((error) => finish(say("couldNotRun", { reason: error })));
+    } catch (error) {
+        finish(say("couldNotRun", { reason: error }));
+    }
 }
 
 function setUpPrinting() {
@@ -154,6 +294,25 @@ function setUpPrinting() {
         });
     }
     document.getElementById("print-button").addEventListener("click", () => window.print());
+}
+
+// The teacher's page: its questions and truth tables alone, large.
+function setUpProjector() {
+    const button = document.getElementById("projector-button");
+    if (button === null) {
+        return;
+    }
+    const show = (large) => {
+        document.body.dataset.view = large ? "projector" : "";
+        button.setAttribute("aria-pressed", String(large));
+        button.focus();
+    };
+    button.addEventListener("click", () => show(document.body.dataset.view !== "projector"));
+    document.addEventListener("keydown", (event) => {
+        if (event.key === "Escape" && document.body.dataset.view === "projector") {
+            show(false);
+        }
+    });
 }
 
 // What the compiler wrote as it built a program, where it wrote anything,
@@ -171,7 +330,11 @@ function addCompilerMessages(section) {
 }
 
 keepPredictions();
+setUpClearing();
 setUpPrinting();
+setUpProjector();
+markScrollingCode();
+window.addEventListener("resize", markScrollingCode);
 for (const section of document.querySelectorAll("[data-program]")) {
     addCompilerMessages(section);
     section.querySelector(".run-button").addEventListener("click", () => runProgram(section));

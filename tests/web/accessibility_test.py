@@ -1,8 +1,10 @@
-"""The web page for every learner: axe-core finds no violation at a
-desktop's width and at a phone's (390 px), in the light and the dark colour
-scheme, before any program has run and once every one has, with every fold
-open; at neither width does the page scroll sideways; and a learner with a
-keyboard alone reaches the Run button and runs the program.
+"""The web pages for every learner and teacher: axe-core finds no violation
+at a desktop's width and at a phone's (390 px), in the light and the dark
+colour scheme, on the learner's page before any program has run and once
+every one has, with every fold open, and on the teacher's page, its
+projector view too; at neither width does a page scroll sideways; and a
+learner with a keyboard alone reaches the Run button, runs the program, and
+finds the keyboard still there afterwards.
 
   accessibility_test.py --page DIR --axe axe.min.js [--unavailable WHY]"""
 
@@ -60,6 +62,17 @@ class AccessibilityTest(unittest.TestCase):
                         self.browser.script("return document.documentElement.scrollWidth"), width,
                         state)
 
+    def test_no_violation_on_the_teachers_page_nor_in_its_projector_view(self):
+        for width, scheme in VIEWS:
+            with self.subTest(width=width, scheme=scheme):
+                self.browser.open(page_url(options.page, "teacher.html"))
+                self.browser.emulate(width, scheme)
+                self.assertEqual(self.violations(), [])
+                self.assertLessEqual(
+                    self.browser.script("return document.documentElement.scrollWidth"), width)
+                self.browser.driver.find_element("id", "projector-button").click()
+                self.assertEqual(self.violations(), [], "projector view")
+
     def test_the_keyboard_alone_reaches_run_and_presses_it(self):
         from selenium.webdriver.common.action_chains import ActionChains  # pylint: disable=import-outside-toplevel
         from selenium.webdriver.common.keys import Keys  # pylint: disable=import-outside-toplevel
@@ -75,6 +88,8 @@ class AccessibilityTest(unittest.TestCase):
         WebDriverWait(self.browser.driver, 30).until(lambda driver: driver.execute_script(
             "return document.getElementById('run-lesson').dataset.ran === 'true'"))
         self.assertEqual(self.browser.console_lines("run-lesson"), EXPECTED_LINES)
+        # The keyboard is where the learner left it, not back at the page's top.
+        self.assertEqual(self.browser.script("return document.activeElement.id"), "lesson-run")
 
     def test_each_console_box_is_announced_as_it_changes(self):
         self.browser.open(page_url(options.page))

@@ -58,9 +58,10 @@ def skip_unless_available(unavailable=""):
 
 
 class Browser:
-    """Headless Chromium with a profile of its own, logging every request."""
+    """Headless Chromium with a profile of its own, logging every request;
+    with `javascript` off, as a browser whose user switched it off."""
 
-    def __init__(self):
+    def __init__(self, javascript=True):
         # Imported here, so that a machine without selenium can still skip.
         from selenium import webdriver  # pylint: disable=import-outside-toplevel
         from selenium.webdriver.chrome.service import Service  # pylint: disable=import-outside-toplevel
@@ -76,6 +77,9 @@ class Browser:
             # Chromium's sandbox refuses to run as root.
             options.add_argument("--no-sandbox")
         options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+        if not javascript:
+            options.add_experimental_option(
+                "prefs", {"profile.managed_default_content_settings.javascript": 2})
         self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
 
     def close(self):
@@ -165,5 +169,6 @@ class LoopbackServer:
         self.close()
 
 
-def page_url(folder):
-    return Path(folder, "index.html").resolve().as_uri()
+def page_url(folder, name="index.html"):
+    """The file:// address of the page `name` in `folder`."""
+    return Path(folder, name).resolve().as_uri()

@@ -1,10 +1,17 @@
-"""The web page as a learner meets it, in Debian's Chromium: opened from its
-folder (file://) and from a web server, it shows nothing a program writes
-until that program's Run; then exactly what the program wrote, the title it
-gave the tab and its exit status; each experiment's program writes the
-README's output for it; the predictions are kept across a reload and marked
-against what the program wrote; main.cpp is folded until opened; the page
-asks for nothing but its own files; and it prints the lesson as it stands, the worksheet or the key.
+"""The web pages as a learner and a teacher meet them, in Debian's Chromium:
+opened from its folder (file://) and from a web server, the learner's page
+shows nothing a program writes until that program's Run; then exactly what
+the program wrote, the title it gave the tab and its exit status; each
+experiment's program writes the README's output for it; the predictions are
+kept across a reload, in every tab, apart from another copy's, and marked
+against what the program wrote, as a learner writes them, with what to look
+at again where they are not so; Enter in a field sends nothing; a full
+storage is said once; a shared computer's answers can be cleared; main.cpp
+is folded until opened; no code line wraps on a phone; with JavaScript off
+the answers can still be read; the page asks for nothing but its own files;
+and it prints the lesson as it stands or the worksheet, never the answer
+key, which the teacher's page prints, with its notes and a view for a
+projector.
 
   page_test.py --page DIR --parts DIR --source main.cpp [--unavailable WHY]
 
@@ -13,7 +20,9 @@ experiments/NN/output.txt give the README's output of each experiment;
 main.cpp, the lesson's source, which the page shows folded."""
 
 import argparse
+import shutil
 import sys
+import tempfile
 import unittest
 from pathlib import Path
 from urllib.parse import urlsplit
@@ -109,6 +118,9 @@ class PageTest(unittest.TestCase):
 
     def test_every_request_is_for_the_pages_own_files(self):
         folder = options.page.resolve().as_uri() + "/"
+        # Each file asked for afresh, not from what earlier tests loaded.
+        self.browser.driver.execute_cdp_cmd("Network.enable", {})
+        self.browser.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
         for way, url in self.ways_to_open():
             with self.subTest(way):
                 self.browser.requested_urls()
@@ -188,6 +200,187 @@ class PageTest(unittest.TestCase):
                     "return document.getElementById(arguments[0]).textContent",
                     f"{section}-verdict").startswith(verdict + ":"))
 
+    def predict_and_run(self, field_id, section, predicted):
+        self.browser.open(page_url(options.page))
+        field = self.browser.driver.find_element("id", field_id)
+        field.clear()
+        field.send_keys(predicted)
+        self.browser.run(section)
+
+    def test_a_prediction_names_lines_as_the_learner_writes_them(self):
+        """Experiment 1 writes lines 2, 4 and 5: right written out, in any
+        case and spacing, or by their numbers as the main question takes
+        them; wrong where a line differs, saying which."""
+        section, expected = experiments_with_output()[0]
+        self.assertEqual([line.split(" - ")[0] for line in expected], ["Line 2", "Line 4", "Line 5"])
+        cases = [
+            ("2 4 5", "Right:"),
+            ("2, 4, 5", "Right:"),
+            ("245", "Right:"),
+            ("2\n4\n5", "Right:"),
+            ("\n".join("  " + line.upper().replace(" ", "  ") for line in expected), "Right:"),
+            ("1 2 4 5", f"Not so: its line 1 is \u201c{expected[0]}\u201d"),
+            ("2 4", "Not so: it wrote 3 lines, where you expected 2."),
+            ("2 4 5\nLine 6 - Condition is true", "Not so: it wrote 3 lines, where you expected 4."),
+            ("\n".join(expected).replace("true", "false"), f"Not so: its line 1 is \u201c{expected[0]}"),
+        ]
+        for predicted, said in cases:
+            with self.subTest(predicted=predicted):
+                self.predict_and_run(f"{section}-prediction", section, predicted)
+                self.assertTrue(self.browser.script(
+                    "return document.getElementById(arguments[0]).textContent",
+                    f"{section}-verdict").startswith(said), said)
+
+    def test_a_wrong_condition_says_what_to_look_at_again(self):
+        self.browser.open(page_url(options.page))
+        for number, choice in enumerate(["fails", "holds", "holds", "holds"], start=1):
+            self.browser.driver.find_element("id", f"condition-{number}-{choice}").click()
+        self.browser.run("run-lesson")
+        hints = self.browser.script(
+            "return [1, 2, 3, 4].map((n) => { const hint = document.getElementById(`condition-${n}-hint`);"
+            " return hint.hidden ? null : hint.textContent; })")
+        # Conditions 1 and 3 are not so; each names the operand that decided it.
+        self.assertIsNone(hints[1])
+        self.assertIsNone(hints[3])
+        self.assertTrue(hints[0].startswith("Condition 1: look again at b."), hints[0])
+        self.assertTrue(hints[2].startswith("Condition 3: look again at a."), hints[2])
+
+    def test_the_main_questions_lines_may_be_written_together(self):
+        self.predict_and_run("predicted-lines", "run-lesson", "1245")
+        self.assertTrue(self.browser.script(
+            "return document.getElementById('predicted-lines-verdict').textContent").startswith("Right:"))
+
+    def test_enter_in_a_field_sends_nothing_and_keeps_the_page(self):
+        from selenium.webdriver.common.keys import Keys  # pylint: disable=import-outside-toplevel
+        for way, url in self.ways_to_open():
+            with self.subTest(way):
+                self.browser.open(url)
+                self.browser.run("run-lesson")
+                self.server.requests.clear()
+                field = self.browser.driver.find_element("id", "predicted-lines")
+                field.clear()
+                field.send_keys("1 2 4 5" + Keys.ENTER)
+                self.browser.driver.find_element("id", "condition-1-holds").send_keys(Keys.ENTER)
+                self.assertEqual(self.browser.driver.current_url, url)
+                self.assertEqual([path for path, _ in self.server.requests if "?" in path], [])
+                self.assertEqual(self.browser.console_lines("run-lesson"), EXPECTED_LINES)
+                self.assertEqual(self.browser.script(
+                    "return document.getElementById('predicted-lines').value"), "1 2 4 5")
+
+    def test_each_copy_of_the_page_keeps_its_own_predictions_and_tabs_share_them(self):
+        with tempfile.TemporaryDirectory() as folder:
+            other = Path(folder) / "another copy"
+            shutil.copytree(options.page, other)
+            index = other / "index.html"
+            text = index.read_text(encoding="utf-8")
+            newer = text.replace('<meta name="lesson-version" content="', '<meta name="lesson-version" content="9.')
+            self.assertNotEqual(newer, text)
+            index.write_text(newer, encoding="utf-8")
+            driver = self.browser.driver
+            self.browser.open(page_url(options.page))
+            driver.find_element("id", "condition-2-fails").click()
+            # Another tab of the same page follows this one's predictions.
+            first = driver.current_window_handle
+            driver.switch_to.new_window("tab")
+            self.browser.open(page_url(options.page))
+            self.assertTrue(self.browser.script("return document.getElementById('condition-2-fails').checked"))
+            driver.switch_to.window(first)
+            driver.find_element("id", "condition-2-holds").click()
+            driver.switch_to.window([handle for handle in driver.window_handles if handle != first][0])
+            self.assertTrue(self.browser.script("return document.getElementById('condition-2-holds').checked"))
+            driver.close()
+            driver.switch_to.window(first)
+            # Another copy, of another version, in another folder, keeps none of them.
+            self.browser.open(page_url(other))
+            self.assertFalse(self.browser.script(
+                "return document.getElementById('condition-2-holds').checked"))
+
+    def test_a_full_storage_is_said_once_and_leaves_no_note_cut_short(self):
+        self.browser.open(page_url(options.page))
+        self.browser.script("localStorage.clear()")
+        # Most of the room file:// pages share, taken by something else.
+        self.browser.script(
+            "const chunk = 'x'.repeat(1 << 20);"
+            "for (let i = 0; ; ++i) { try { localStorage.setItem('filler' + i, chunk); } catch (e) { break; } }"
+            "for (let size = 1 << 19; size > 0; size >>= 1) {"
+            "  try { localStorage.setItem('filler-small' + size, 'x'.repeat(size)); } catch (e) {} }")
+        field = self.browser.driver.find_element("id", "prediction-note")
+        field.send_keys("a long note " * 300)
+        note = self.browser.script("return document.getElementById('storage-note')")
+        self.assertIsNotNone(note)
+        self.assertFalse(self.browser.script("return document.getElementById('storage-note').hidden"))
+        errors = [entry for entry in self.browser.driver.get_log("browser") if entry["level"] == "SEVERE"]
+        self.assertEqual(errors, [])
+        self.browser.script("for (const key of Object.keys(localStorage)) if (key.startsWith('filler')) localStorage.removeItem(key)")
+        self.browser.open(page_url(options.page))
+        kept = self.browser.script("return document.getElementById('prediction-note').value")
+        self.assertIn(kept, ["", ("a long note " * 300)])
+        self.browser.script("localStorage.clear()")
+
+    def test_clear_my_answers_takes_them_away_once_asked(self):
+        driver = self.browser.driver
+        self.browser.open(page_url(options.page))
+        driver.find_element("id", "condition-1-holds").click()
+        field = driver.find_element("id", "prediction-note")
+        field.clear()
+        field.send_keys("a and then b")
+        for accept in [False, True]:
+            driver.find_element("id", "clear-answers").click()
+            alert = driver.switch_to.alert
+            if accept:
+                alert.accept()
+            else:
+                alert.dismiss()
+            kept = accept is False
+            self.assertEqual(self.browser.script(
+                "return document.getElementById('condition-1-holds').checked"), kept)
+        self.browser.open(page_url(options.page))
+        self.assertFalse(self.browser.script("return document.getElementById('condition-1-holds').checked"))
+        self.assertEqual(self.browser.script("return document.getElementById('prediction-note').value"), "")
+
+    def test_on_a_phone_no_code_line_wraps_and_a_wide_box_scrolls_alone(self):
+        self.browser.open(page_url(options.page))
+        self.browser.emulate(390, "light")
+        self.browser.script("document.querySelectorAll('details').forEach((d) => { d.open = true; })")
+        self.browser.script("window.dispatchEvent(new Event('resize'))")
+        boxes = self.browser.script(
+            "return [...document.querySelectorAll('pre')].filter((box) => box.checkVisibility()).map((box) => ({"
+            " wraps: getComputedStyle(box).whiteSpace !== 'pre',"
+            " scrolls: box.scrollWidth > box.clientWidth,"
+            " marked: box.classList.contains('scrolls') && box.tabIndex === 0}))")
+        self.assertTrue(boxes)
+        self.assertFalse([box for box in boxes if box["wraps"]])
+        self.assertTrue([box for box in boxes if box["scrolls"]], "no code box is wider than a phone")
+        self.assertFalse([box for box in boxes if box["scrolls"] != box["marked"]])
+        self.assertLessEqual(self.browser.script("return document.documentElement.scrollWidth"), 390)
+        # A diff's markers stay in their column as its box scrolls.
+        self.assertEqual(set(self.browser.script(
+            "return [...document.querySelectorAll('.diff-mark')].map((m) => getComputedStyle(m).position)")),
+            {"sticky"})
+
+    def test_each_word_of_the_glossary_is_linked_from_the_lesson(self):
+        self.browser.open(page_url(options.page))
+        links = self.browser.script(
+            "return [...document.querySelectorAll('a[href=\"#words-the-lesson-uses\"]')].map((a) => a.textContent)")
+        self.assertTrue(links)
+        self.assertTrue(self.browser.script("return document.getElementById('words-the-lesson-uses') !== null"))
+        glossary = self.browser.script("return document.getElementById('words-the-lesson-uses').textContent")
+        for word in links:
+            self.assertIn(" ".join(word.split()).rstrip("s").lower(), " ".join(glossary.split()).lower())
+
+    def test_with_javascript_off_the_page_says_so_and_its_answers_can_be_read(self):
+        with Browser(javascript=False) as browser:
+            browser.open(page_url(options.page))
+            shown = browser.visible_text()
+            self.assertIn("JavaScript, which is off", shown)
+            summaries = browser.driver.find_elements("css selector", "noscript details summary, details summary")
+            self.assertTrue(summaries)
+            for summary in summaries:
+                summary.click()
+            shown = browser.visible_text()
+            for line in EXPECTED_LINES:
+                self.assertIn(line, shown)
+
     def test_main_cpp_is_on_the_page_folded_until_opened(self):
         self.browser.open(page_url(options.page))
         shown = "return document.querySelector('#source pre code').checkVisibility()"
@@ -197,20 +390,22 @@ class PageTest(unittest.TestCase):
         self.browser.driver.find_element("css selector", "#source summary").click()
         self.assertTrue(self.browser.script(shown))
 
-    # What the page prints for each choice of the teacher's, before the
-    # lesson has run and after: (choice, run first, printed, not printed).
+    # What a page prints for each of its choices, before the lesson has run
+    # and after: (page, choice, run first, printed, not printed).
     print_cases = [
-        ("lesson", False, ["questions"], ["answers", "worksheet", "answer-key"]),
-        ("lesson", True, ["questions", "answers"], ["worksheet", "answer-key"]),
-        ("worksheet", False, ["worksheet"], ["questions", "answers", "answer-key"]),
-        ("answer-key", False, ["answer-key"], ["questions", "answers", "worksheet"]),
+        ("index.html", "lesson", False, ["questions"], ["answers", "worksheet"]),
+        ("index.html", "lesson", True, ["questions", "answers"], ["worksheet"]),
+        ("index.html", "worksheet", False, ["worksheet"], ["questions", "answers"]),
+        ("teacher.html", "answer-key", False, ["answer-key"], ["worksheet", "notes", "projector"]),
+        ("teacher.html", "worksheet", False, ["worksheet"], ["answer-key", "notes", "projector"]),
+        ("teacher.html", "notes", False, ["notes"], ["answer-key", "worksheet", "projector"]),
     ]
 
     def test_each_print_choice_prints_its_part_and_nothing_not_yet_run(self):
         driver = self.browser.driver
-        for choice, run_first, printed, not_printed in self.print_cases:
-            with self.subTest(choice=choice, run_first=run_first):
-                self.browser.open(page_url(options.page))
+        for page, choice, run_first, printed, not_printed in self.print_cases:
+            with self.subTest(page=page, choice=choice, run_first=run_first):
+                self.browser.open(page_url(options.page, page))
                 if run_first:
                     self.browser.run("run-lesson")
                 driver.find_element("id", f"print-{choice}").click()
@@ -224,6 +419,56 @@ class PageTest(unittest.TestCase):
                 finally:
                     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
 
+    def test_the_answer_key_is_the_teachers_page_alone(self):
+        self.browser.open(page_url(options.page))
+        self.assertIsNone(self.browser.script("return document.getElementById('answer-key')"))
+        self.assertIsNone(self.browser.script("return document.getElementById('print-answer-key')"))
+        self.assertEqual(self.browser.script(
+            "return [...document.links].filter((a) => /teacher/.test(a.href)).length"), 0)
+        self.browser.open(page_url(options.page, "teacher.html"))
+        key = self.browser.script("return document.getElementById('answer-key').textContent")
+        for line in EXPECTED_LINES:
+            self.assertIn(line, key)
+        self.assertTrue(self.browser.script(
+            "return [...document.links].some((a) => a.href.endsWith('/index.html'))"))
+
+    def test_the_printed_worksheet_has_room_to_write_and_keeps_its_blocks_whole(self):
+        driver = self.browser.driver
+        self.browser.open(page_url(options.page))
+        driver.find_element("id", "print-worksheet").click()
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+        try:
+            rooms = self.browser.script(
+                "return [...document.querySelectorAll('#worksheet .writing-room')].map((room) =>"
+                " [...room.children].map((line) => line.getBoundingClientRect().height))")
+            # Under the main question and under each experiment.
+            self.assertEqual(len(rooms), 1 + len(list((options.parts / "experiments").iterdir())))
+            for heights in rooms:
+                self.assertEqual(len(heights), 3)
+                for height in heights:
+                    self.assertAlmostEqual(height, 8 / 25.4 * 96, delta=0.5)  # 8 mm
+            styles = self.browser.script(
+                "const style = (q, p) => getComputedStyle(document.querySelector(q))[p];"
+                "return [style('#worksheet pre', 'breakInside'), style('#worksheet h3', 'breakAfter'),"
+                " style('#worksheet .writing-room', 'breakInside')]")
+            self.assertEqual(styles, ["avoid", "avoid", "avoid"])
+        finally:
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+
+    def test_the_projector_shows_the_questions_and_truth_tables_alone(self):
+        driver = self.browser.driver
+        self.browser.open(page_url(options.page, "teacher.html"))
+        shown = ("return ['projected', 'notes', 'print'].map((id) =>"
+                 " document.getElementById(id).getClientRects().length > 0)")
+        self.assertEqual(self.browser.script(shown), [True, True, True])
+        driver.find_element("id", "projector-button").click()
+        self.assertEqual(self.browser.script(shown), [True, False, False])
+        self.assertIn("a && b", self.browser.script(
+            "return document.getElementById('projected').innerText"))
+        from selenium.webdriver.common.action_chains import ActionChains  # pylint: disable=import-outside-toplevel
+        from selenium.webdriver.common.keys import Keys  # pylint: disable=import-outside-toplevel
+        ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+        self.assertEqual(self.browser.script(shown), [True, True, True])
 
 def main():
     global options  # pylint: disable=global-statement

@@ -91,7 +91,8 @@ class RebuildTest(unittest.TestCase):
             members = {info.filename: info for info in archive.infolist()}
             self.assertEqual(sorted(members), sorted(
                 [f"{top}/"] + [f"{top}/{name}" for name in
-                               ["index.html", "lesson-runtime.js", "lesson.css", "lesson.js"]]))
+                               ["index.html", "lesson-runtime.js", "lesson.css", "lesson.js",
+                                "teacher.html"]]))
             for name, info in members.items():
                 mode = (info.external_attr >> 16) & 0o7777
                 self.assertEqual(mode, 0o755 if name.endswith("/") else 0o644, name)
