@@ -6,7 +6,8 @@ edits applied and what it writes, the manual page and the web page.
 
   lesson.py --readme README.md --teaching TEACHING.md --main main.cpp
       --templates DIR --platform posix|windows --version X.Y.Z
-      --copyright LINE --release-date YYYY-MM-DD --out DIR
+      --copyright LINE --release-date YYYY-MM-DD --words words.ini --out DIR
+      [--language CODE] [--learners-page NAME]
       [--platform-file platform/NAME ...] [--license LICENSE]
       [--manual TEMPLATE] [--page TEMPLATE ...]
 
@@ -38,6 +39,7 @@ what is wrong; then it leaves none of its files.
 
 import argparse
 import html
+import json
 import re
 import shutil
 import sys
@@ -430,15 +432,13 @@ def read_experiment(experiment, markdown, start, stop, main):
 
 
 def what_it_writes(answers):
-    """The lines under "### What it writes" in README.md's answers."""
-    markdown = Markdown(answers)
-    for i, block in enumerate(markdown.blocks[:-1]):
-        if block.type == "heading" and inline_source(block) == "What it writes":
-            following = markdown.blocks[i + 1]
-            if following.type == "fence" and following.info == "" and following.content:
-                return following.content
-    fail('README.md\'s answers must show the output under "### What it writes", '
-         "in a code block right below it")
+    """What the program writes, as README.md's answers show it: their first
+    code block that names no language."""
+    for block in Markdown(answers).blocks:
+        if block.type == "fence" and block.info == "" and block.content:
+            return block.content
+    fail("README.md's answers must show what the program writes, in a code block that names "
+         "no language")
     return ""
 
 
@@ -556,6 +556,25 @@ def check_references(name, markdown, experiments):
 # ---------------------------------------------------------------------------
 # The texts
 
+def read_words(path):
+    """The lesson's own short texts (words.ini): each line KEY="text", the
+    text between the first quote and the last."""
+    words = {}
+    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), start=1):
+        if not line.strip() or line.lstrip().startswith(";"):
+            continue
+        match = re.fullmatch(r'([A-Z0-9_]+)="(.*)"', line)
+        if not match:
+            fail(f'{path.name}, line {number}, is not KEY="text": {line}')
+        words[match.group(1)] = match.group(2)
+    return words
+
+
+def filled_in(text, **values):
+    """`text` with each {name} in it replaced by its value."""
+    return re.sub(r"\{(\w+)\}", lambda match: str(values[match.group(1)]), text)
+
+
 def fill(template, values, name):
     """`template` with each @NAME@ replaced by its value; every one must be
     known."""
@@ -567,16 +586,13 @@ def fill(template, values, name):
     return re.sub(r"@([A-Z0-9_]+)@", value, template)
 
 
-def underlined(title, rule="="):
-    return f"{title}\n{rule * len(title)}"
-
-
 class Lesson:
     def __init__(self, options):
         self.options = options
         readme = options.readme.read_text(encoding="utf-8")
         teaching = options.teaching.read_text(encoding="utf-8")
         self.main = options.main.read_text(encoding="utf-8")
+        self.words = read_words(options.words)
         self.parts = {}
         for part in ("questions", "answers", "build-posix", "build-windows", "experiments",
                      "glossary"):
@@ -612,7 +628,7 @@ class Lesson:
 
     def experiment_blanks(self):
         return "".join(f"\n### {experiment.title}\n\n{experiment.question}\n"
-                       f"What it will write, and why:\n\n{WRITING_ROOM}\n"
+                       f"{self.words['WHAT_IT_WILL_WRITE']}\n\n{WRITING_ROOM}\n"
                        for experiment in self.experiments)
 
     def sheets(self):
@@ -635,34 +651,29 @@ class Lesson:
                 for sheet in ("worksheet", "answer-key")}
 
     def plain_texts(self):
-        """Each plain text that ships, by its name."""
+        """Each plain text that ships, by its name, each from its template,
+        NAME.md.in, Markdown that holds the lesson's parts."""
         options = self.options
-        texts = {}
-        for sheet, markdown in self.sheets().items():
-            texts[f"{sheet}.txt"] = plain_text(markdown)
-        texts["worksheet.txt"] = paged(Markdown(self.sheets()["worksheet"]).blocks)
-        texts["teaching.txt"] = plain_text(self.parts["teaching"])
-
-        build = plain_text(self.parts[f"build-{options.platform}"])
-        texts["BUILD.txt"] = fill(self.template("BUILD.txt.in"), {"BUILD": build}, "BUILD.txt.in")
-
-        if options.platform == "windows":
-            name = "README.txt"
-            title = f"logical-operators {options.version} for Windows"
-        else:
-            name = "lesson.txt"
-            title = f"logical-operators {options.version}: the lesson"
+        sheets = self.sheets()
+        platform_text = "README.txt" if options.platform == "windows" else "lesson.txt"
         values = {
-            "TITLE": underlined(title),
             "VERSION": options.version,
             "COPYRIGHT": options.copyright,
-            "QUESTIONS": plain_text(self.parts["questions"]),
-            "ANSWERS": plain_text(self.parts["answers"]),
-            "EXPERIMENT_QUESTIONS": plain_text(self.experiment_questions()),
-            "EXPERIMENT_ANSWERS": plain_text(self.experiment_answers()),
-            "GLOSSARY": plain_text(self.parts["glossary"]),
+            "QUESTIONS": self.parts["questions"],
+            "ANSWERS": self.parts["answers"],
+            "EXPERIMENT_QUESTIONS": self.experiment_questions(),
+            "EXPERIMENT_ANSWERS": self.experiment_answers(),
+            "GLOSSARY": self.parts["glossary"],
+            "BUILD": self.parts[f"build-{options.platform}"],
         }
-        texts[name] = fill(self.template(f"{name}.in"), values, f"{name}.in")
+        texts = {
+            "teaching.txt": plain_text(self.parts["teaching"]),
+            "worksheet.txt": paged(Markdown(sheets["worksheet"]).blocks),
+            "answer-key.txt": plain_text(sheets["answer-key"]),
+        }
+        for name in (platform_text, "BUILD.txt"):
+            template = f"{name}.md.in"
+            texts[name] = plain_text(fill(self.template(template), values, template))
         for name, text in texts.items():
             check_plain(name, text, None if name == "BUILD.txt" else TEXT_LIMIT)
         return texts
@@ -689,13 +700,24 @@ class Lesson:
         HTML in the page's template."""
         sheets = self.sheets()
         introduction = re.sub(r"^## .*\n", "", self.introduction, count=1, flags=re.MULTILINE)
+        words = self.words
+        say = {key.removeprefix("SAY_"): text for key, text in words.items()
+               if key.startswith("SAY_")}
         values = {
+            "LANGUAGE": self.options.language,
             "VERSION": html.escape(self.options.version),
+            "KICKER": filled_in(words["KICKER"], version=html.escape(self.options.version)),
+            "TEACHER_INTRODUCTION": filled_in(
+                words["TEACHER_INTRODUCTION"],
+                learners_page=f'<a href="{self.options.learners_page}">'
+                              f"{self.options.learners_page}</a>"),
+            "SAY": json.dumps(say, ensure_ascii=False, indent=1).replace("</", "<\\/"),
             "QUESTIONS": html_of(self.parts["questions"]),
-            "RUN_LESSON": run_box("lesson", "the program"),
+            "RUN_LESSON": run_box("lesson", words["RUN_THE_PROGRAM"],
+                                  words["WHAT_THE_PROGRAM_WRITES"]),
             "ANSWERS": html_of(self.parts["answers"]),
             "EXPERIMENTS_INTRODUCTION": html_of(introduction),
-            "EXPERIMENTS": "\n".join(experiment_section(experiment)
+            "EXPERIMENTS": "\n".join(experiment_section(experiment, words)
                                      for experiment in self.experiments),
             "GLOSSARY": html_of(self.parts["glossary"]),
             "SOURCE": html.escape(self.main),
@@ -705,6 +727,11 @@ class Lesson:
             "HINTS": html_of(self.parts["hints"], heading_shift=1),
             "TRUTH_TABLES": html_of(self.parts["truth-tables"]),
         }
+        clashes = sorted(set(words) & set(values) - {"KICKER", "TEACHER_INTRODUCTION"})
+        if clashes:
+            fail(f"{self.options.words.name} names what the pages' templates take from the "
+                 f"lesson: {' '.join(clashes)}")
+        values = {**words, **values}
         for number, hint in enumerate(self.hints, start=1):
             values[f"HINT_{number}"] = hint
         return {page.name.removesuffix(".in"): fill(page.read_text(encoding="utf-8"), values,
@@ -773,23 +800,22 @@ def write_text(path, text, crlf=False):
 # ---------------------------------------------------------------------------
 # The web page's sections
 
-def run_box(name, what):
+def run_box(name, button, output):
     """The Run button, the console-like box that shows what the program
     writes, announced as it changes, and its exit status."""
-    what = html.escape(what)
     return "\n".join([
         '<div class="run">',
-        f'<button type="button" class="run-button" id="{name}-run">Run {what}</button>',
+        f'<button type="button" class="run-button" id="{name}-run">{button}</button>',
         f'<p class="run-state" id="{name}-state" aria-live="polite"></p>',
-        f'<pre class="console" id="{name}-output" role="log" aria-label="What {what} writes"'
-        ' hidden></pre>',
+        f'<pre class="console" id="{name}-output" role="log" aria-label="{output}" hidden></pre>',
         "</div>",
     ])
 
 
-def experiment_section(experiment):
+def experiment_section(experiment, words):
     name = f"experiment-{experiment.folder}"
     has_program = experiment.main is not None
+    number = experiment.number
     parts = [
         f'<section class="experiment" id="{name}" aria-labelledby="{name}-title"'
         + (f' data-program="/programs/{experiment.folder}.wasm"' if has_program else "") + ">",
@@ -799,26 +825,28 @@ def experiment_section(experiment):
     if has_program:
         parts += [
             '<div class="prediction">',
-            f'<label for="{name}-prediction">Your prediction: what will it write?</label>',
+            f'<label for="{name}-prediction">{words["YOUR_PREDICTION"]}</label>',
             f'<textarea id="{name}-prediction" class="kept" rows="5" spellcheck="false">'
             "</textarea>",
             f'<p class="verdict" id="{name}-verdict" hidden></p>',
             "</div>",
-            run_box(name, f"experiment {experiment.number}'s program"),
+            run_box(name, filled_in(words["RUN_EXPERIMENT"], number=number),
+                    filled_in(words["WHAT_THE_EXPERIMENT_WRITES"], number=number)),
             f'<div class="answer" id="{name}-answer" hidden>',
-            "<h3>What it writes, and why</h3>",
+            f'<h3>{words["WHAT_IT_WRITES_AND_WHY"]}</h3>',
             html_of(experiment.answer, heading_shift=2),
             "</div>",
             # Where JavaScript is off the program cannot run, and the answer
             # is there to unfold instead.
-            '<noscript><details class="answer"><summary>What it writes, and why</summary>',
+            f'<noscript><details class="answer"><summary>{words["WHAT_IT_WRITES_AND_WHY"]}'
+            "</summary>",
             html_of(experiment.answer, heading_shift=2),
             "</details></noscript>",
         ]
     else:
         parts += [
             '<div class="prediction">',
-            f'<label for="{name}-note">Your experiment: your edit, and what you expect</label>',
+            f'<label for="{name}-note">{words["YOUR_EXPERIMENT"]}</label>',
             f'<textarea id="{name}-note" class="kept" rows="6" spellcheck="false"></textarea>',
             "</div>",
         ]
@@ -841,6 +869,9 @@ def main():
     parser.add_argument("--license", type=Path)
     parser.add_argument("--manual", type=Path)
     parser.add_argument("--page", type=Path, action="append", default=[])
+    parser.add_argument("--words", required=True, type=Path)
+    parser.add_argument("--language", default="en")
+    parser.add_argument("--learners-page", default="index.html")
     options = parser.parse_args()
     if options.platform == "windows" and options.license is None:
         parser.error("--platform windows needs --license")

@@ -44,7 +44,7 @@ const storage = {
             // No note cut short is left to come back after a reload.
             this.remove(key);
             const note = document.getElementById("storage-note");
-            note.textContent = say("storageFull");
+            note.textContent = say("STORAGE_FULL");
             note.hidden = false;
         }
     },
@@ -99,7 +99,7 @@ function setUpClearing() {
         return;
     }
     button.addEventListener("click", () => {
-        if (!window.confirm(say("clearAsk"))) {
+        if (!window.confirm(say("CLEAR_ASK"))) {
             return;
         }
         for (const field of keptFields()) {
@@ -110,13 +110,13 @@ function setUpClearing() {
             marked.hidden = true;
         }
         const note = document.getElementById("storage-note");
-        note.textContent = say("cleared");
+        note.textContent = say("CLEARED");
         note.hidden = false;
     });
 }
 
 function showVerdict(element, right, text) {
-    element.textContent = say(right ? "right" : "wrong") + text;
+    element.textContent = say(right ? "RIGHT" : "WRONG") + text;
     element.classList.toggle("right", right);
     element.classList.toggle("wrong", !right);
     element.hidden = false;
@@ -143,10 +143,10 @@ function markLessonPredictions(lines) {
         const chosen = condition.querySelector("input:checked");
         const verdict = condition.querySelector(".verdict");
         const hint = condition.querySelector(".hint");
-        const fact = say(holds ? "holds" : "fails", { line });
+        const fact = say(holds ? "HOLDS" : "FAILS", { line });
         hint.hidden = true;
         if (chosen === null) {
-            verdict.textContent = say("noPrediction", { fact });
+            verdict.textContent = say("NO_PREDICTION", { fact });
             verdict.classList.remove("right", "wrong");
             verdict.hidden = false;
         } else {
@@ -158,7 +158,7 @@ function markLessonPredictions(lines) {
     const predicted = numbersIn(document.getElementById("predicted-lines").value);
     const same = predicted.length === written.length && predicted.every((n, i) => n === written[i]);
     showVerdict(document.getElementById("predicted-lines-verdict"), same,
-                say("linesWritten", { lines: written.join(", ") }));
+                say("LINES_WRITTEN", { lines: written.join(", ") }));
 }
 
 // A line as a learner may write it: spaces and case aside.
@@ -186,7 +186,7 @@ function markExperimentPrediction(section, lines) {
     const predicted = predictedLines(field.value);
     const written = lines.filter((line) => line.trim() !== "");
     if (predicted.length === 0) {
-        verdict.textContent = say("noExperimentPrediction");
+        verdict.textContent = say("NO_EXPERIMENT_PREDICTION");
         verdict.classList.remove("right", "wrong");
         verdict.hidden = false;
         return;
@@ -194,17 +194,17 @@ function markExperimentPrediction(section, lines) {
     const compared = Math.min(predicted.length, written.length);
     const differs = written.slice(0, compared).findIndex((line, i) => !sameLine(predicted[i], line));
     if (differs >= 0) {
-        showVerdict(verdict, false, say("otherLine", { number: differs + 1, line: written[differs] }));
+        showVerdict(verdict, false, say("OTHER_LINE", { number: differs + 1, line: written[differs] }));
     } else if (predicted.length !== written.length) {
-        showVerdict(verdict, false, say("otherCount", { written: written.length, expected: predicted.length }));
+        showVerdict(verdict, false, say("OTHER_COUNT", { written: written.length, expected: predicted.length }));
     } else {
-        showVerdict(verdict, true, say("sameLines"));
+        showVerdict(verdict, true, say("SAME_LINES"));
     }
 }
 
 function noteTitle() {
     const note = document.getElementById("lesson-title-note");
-    note.textContent = document.title === pageTitle ? say("titleKept") : say("titleGiven", { title: document.title });
+    note.textContent = document.title === pageTitle ? say("TITLE_KEPT") : say("TITLE_GIVEN", { title: document.title });
     note.hidden = false;
 }
 
@@ -261,7 +261,7 @@ function runProgram(section) {
     button.setAttribute("aria-disabled", "true");
     output.textContent = "";
     output.hidden = false;
-    state.textContent = say("running");
+    state.textContent = say("RUNNING");
     document.title = pageTitle;
     delete section.dataset.ran;
     try {
@@ -278,12 +278,12 @@ function runProgram(section) {
                     markExperimentPrediction(section, lines);
                     section.querySelector(".answer").hidden = false;
                 }
-                finish(say("ended", { status }));
+                finish(say("ENDED", { status }));
             },
-            onAbort: (reason) => finish(say("stopped", { reason })),
-        }).catch((error) => finish(say("couldNotRun", { reason: error })));
+            onAbort: (reason) => finish(say("STOPPED", { reason })),
+        }).catch((error) => finish(say("COULD_NOT_RUN", { reason: error })));
     } catch (error) {
-        finish(say("couldNotRun", { reason: error }));
+        finish(say("COULD_NOT_RUN", { reason: error }));
     }
 }
 

@@ -39,6 +39,7 @@ class Lesson:
              "--teaching", str(self.folder / "TEACHING.md"),
              "--main", str(self.folder / "main.cpp"),
              "--templates", str(options.source / "packaging"),
+             "--words", str(options.source / "packaging/words.ini"),
              "--platform", "posix", "--version", "1.0.0", "--copyright", "Copyright (c) 2026 A",
              "--release-date", "2026-12-22", "--license", str(self.folder / "LICENSE"),
              "--manual", str(options.source / "man/logical-operators.1.in"),

@@ -1435,6 +1435,8 @@ TEST_F(WindowsZipTest, HoldsTheStrippedProgramTheLessonsSourceTheReadmeAndTheLic
                                        (source_dir / "main.cpp").string(),
                                        "--templates",
                                        (source_dir / "packaging").string(),
+                                       "--words",
+                                       (source_dir / "packaging/words.ini").string(),
                                        "--platform",
                                        "windows",
                                        "--version",
