@@ -258,6 +258,29 @@ TEST(InstalledTextsTest, AskFirstAndOnlyTheAnswerKeyAndTheLessonsEndAnswer)
     }
 }
 
+// The manual page as man shows it in a terminal of 80 columns, with every
+// warning of groff's on: a line it cannot fill, a macro it does not know.
+TEST(InstalledManualPageTest, RendersWithoutAWarning)
+{
+    REQUIRE_LESSON_TEXTS();
+    const blackbox::Tool &man = blackbox::tool("man");
+    if (!man) {
+        GTEST_SKIP() << man.missing;
+    }
+    ScratchFolder scratch;
+    const fs::path prefix = scratch.path() / "prefix";
+    ASSERT_NO_FATAL_FAILURE(install(prefix));
+    blackbox::Launch launch;
+    launch.command = {man.path, "--warnings", "-l",
+                      (prefix / "share/man/man1/logical-operators.1.gz").string()};
+    launch.environment = {
+        {"MANWIDTH", "80"}, {"LC_ALL", "C.UTF-8"}, {"MANPAGER", "cat"}, {"PAGER", "cat"}};
+    const blackbox::Outcome shown = blackbox::run(launch);
+    EXPECT_TRUE(succeeded(shown)) << shown;
+    EXPECT_EQ(shown.error, "") << shown;
+    EXPECT_NE(shown.output.find("logical-operators"), std::string::npos) << shown;
+}
+
 struct InstallPlace {
     const char *name;
     bool destdir;       // staged below DESTDIR, as a packager installs

@@ -29,6 +29,7 @@ const std::map<std::string, std::string> &packages()
         {"i686-w64-mingw32-g++-posix", "g++-mingw-w64-i686-posix"},
         {"i686-w64-mingw32-objdump", "binutils-mingw-w64-i686"},
         {"i686-w64-mingw32-windres", "binutils-mingw-w64-i686"},
+        {"man", "man-db"},
         {"objdump", "binutils"},
         {"qemu-aarch64", "qemu-user"},
         {"qemu-arm", "qemu-user"},
