@@ -4,7 +4,8 @@
 // The lesson's questions come first: predict what this program writes
 // before you run it. They are in the lesson's README (README.md in the
 // source, README.txt in the Windows zip, lesson.txt in the Debian package's
-// documentation), and so are the answers, after them. The comments below
+// documentation) and on its web page, above this source, and so are the
+// answers, after them. The comments below
 // say what each statement does and which rule it follows, never what it
 // makes of these values: working that out is the lesson.
 //

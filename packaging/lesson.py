@@ -25,7 +25,8 @@ left) and as HTML. It writes into DIR:
            parts as Markdown (questions.md, answers.md, build-posix.md, ...),
            output.txt (what the program writes), and for each experiment
            experiments/NN/: title.txt, question.md, answer.md, main.cpp with
-           its edits applied, output.txt and warning.txt.
+           its edits applied, output.txt, and warnings/COMPILER.txt: what
+           each compiler that the answer names (```text gcc) warns of it.
   logical-operators.1   the manual page, from TEMPLATE (with --manual)
   page/NAME             each web page, from its TEMPLATE, NAME.in (with --page):
                         the learner's, index.html, and the teacher's,
@@ -287,6 +288,18 @@ def check_plain(name, text, width=TEXT_LIMIT):
 # ---------------------------------------------------------------------------
 # HTML
 
+PAGE_ALTERNATIVE_LINE = re.compile(r"<!-- page: ([A-Z_]+) -->\n")
+PAGE_ALTERNATIVE = re.compile(r"^<!-- page: ([A-Z_]+) -->\n(.+?)(?=\n\n|\n?\Z)",
+                              re.MULTILINE | re.DOTALL)
+
+
+def for_the_page(markdown, words):
+    """Markdown as the web page shows it: where a paragraph speaks of the
+    other ways to the lesson and the page has its own (<!-- page: KEY -->
+    before it), the page's words in its place."""
+    return PAGE_ALTERNATIVE.sub(lambda match: words[match.group(1)], markdown)
+
+
 def html_of(markdown, heading_shift=0):
     """Markdown as HTML, its headings `heading_shift` levels lower."""
     tokens = MARKDOWN.parse(markdown)
@@ -313,7 +326,7 @@ class Experiment:
         self.answer = ""
         self.main = None  # main.cpp with its edits, where it has any
         self.output = ""
-        self.warning = ""
+        self.warnings = {}  # by compiler
 
     @property
     def folder(self):
@@ -359,7 +372,8 @@ def read_experiments(part, main):
     """The experiments of README.md's part "experiments", each a "### "
     section: its edits of main.cpp as ```diff blocks, then its answer,
     folded in <details> ... </details>: what it writes as a code block,
-    with the compiler's warning, where it gives one, as a ```text block,
+    with each compiler's warning, where it gives one, as a ```text block
+    that names the compiler (```text gcc),
     then why. The last experiment may be the learner's own, with no edit and
     no answer. Gives the introduction (the part before the first
     experiment, as Markdown) and the experiments."""
@@ -421,11 +435,12 @@ def read_experiment(experiment, markdown, start, stop, main):
     for block in blocks[opened + 1:closed]:
         if block.type == "fence" and block.info == "":
             outputs.append(block.content)
-        elif block.type == "fence" and block.info == "text":
-            experiment.warning += block.content
+        elif block.type == "fence" and re.fullmatch(r"text \w+", block.info):
+            compiler = block.info.split()[1]
+            experiment.warnings[compiler] = experiment.warnings.get(compiler, "") + block.content
         elif block.type in ("fence", "code_block"):
             experiment.fail("its answer shows a code block that is neither what it writes "
-                            "nor a ```text warning")
+                            "nor a compiler's warning, ```text gcc or ```text clang")
     if len(outputs) != 1:
         experiment.fail("its answer must show one block of what it writes")
     experiment.output = outputs[0]
@@ -698,9 +713,10 @@ class Lesson:
         """The web pages, by their names: the learner's, index.html, and
         beside it the teacher's, teacher.html, each the lesson's parts as
         HTML in the page's template."""
-        sheets = self.sheets()
-        introduction = re.sub(r"^## .*\n", "", self.introduction, count=1, flags=re.MULTILINE)
         words = self.words
+        sheets = {sheet: for_the_page(markdown, words) for sheet, markdown in self.sheets().items()}
+        introduction = re.sub(r"^## .*\n", "", for_the_page(self.introduction, words), count=1,
+                              flags=re.MULTILINE)
         say = {key.removeprefix("SAY_"): text for key, text in words.items()
                if key.startswith("SAY_")}
         values = {
@@ -779,8 +795,8 @@ class Lesson:
                 write_text(folder / "answer.md", experiment.answer)
                 write_text(folder / "main.cpp", experiment.main)
                 write_text(folder / "output.txt", experiment.output)
-                if experiment.warning:
-                    write_text(folder / "warning.txt", experiment.warning)
+                for compiler, warning in experiment.warnings.items():
+                    write_text(folder / "warnings" / f"{compiler}.txt", warning)
 
 
 def write_text(path, text, crlf=False):

@@ -23,6 +23,7 @@
 #include "program_under_test.hpp"
 #include "scratch_folder.hpp"
 #include "text_files.hpp"
+#include "tools.hpp"
 
 namespace {
 
@@ -71,15 +72,26 @@ std::vector<CodeBlock> code_blocks(const std::string &markdown)
     return blocks;
 }
 
-// One place where README.md shows what the program writes: main.cpp with the
-// edits shown there, the output shown below them, and the lines of the
-// compiler's warning about it, if any.
+// A compiler that README.md's command allows in place of c++, and the name
+// that its answers give its warnings under (```text gcc).
+struct Compiler {
+    const char *name;
+    const char *program;
+    const char *warnings;
+};
+
+const std::vector<Compiler> compilers = {{"Gcc", "g++", "gcc"}, {"Clang", "clang++", "clang"}};
+
+// One place where README.md shows what the program writes, built by one
+// compiler: main.cpp with the edits shown there, the output shown below
+// them, and the lines of that compiler's warning about it, if any.
 struct ShownOutput {
     std::string name;
     fs::path main;
     std::string output;
     std::vector<std::string> warning;
-    std::string problem; // why README.md's text cannot be checked, if it cannot
+    std::string problem;  // why README.md's text cannot be checked, if it cannot
+    std::string compiler; // the program, in place of the README's c++
 
     friend void PrintTo(const ShownOutput &shown, std::ostream *stream) { *stream << shown.name; }
 };
@@ -96,19 +108,20 @@ std::string case_name(const std::string &heading)
     return name;
 }
 
-std::vector<ShownOutput> outputs_shown_in_readme()
+std::vector<ShownOutput> outputs_shown_in_readme(const Compiler &compiler)
 {
     std::vector<ShownOutput> shown;
     if (!lesson_texts_unavailable.empty()) {
-        return {{"WhatItWrites", {}, {}, {}, {}}};
+        return {{"WhatItWrites", {}, {}, {}, {}, {}}};
     }
     shown.push_back({"WhatItWrites",
                      source_dir / "main.cpp",
                      blackbox::read_file(parts / "output.txt"),
                      {},
+                     {},
                      {}});
     if (shown.back().output.empty()) {
-        shown.back().problem = "the build read no output under \"### What it writes\"";
+        shown.back().problem = "the build read no output of the program in the answers";
     }
 
     std::vector<fs::path> experiments;
@@ -125,11 +138,27 @@ std::vector<ShownOutput> outputs_shown_in_readme()
         shown.push_back({title.empty() ? experiment.filename().string() : case_name(title.front()),
                          experiment / "main.cpp",
                          blackbox::read_file(experiment / "output.txt"),
-                         blackbox::lines_of(blackbox::read_file(experiment / "warning.txt")),
+                         blackbox::lines_of(blackbox::read_file(
+                             experiment / "warnings" / (std::string(compiler.warnings) + ".txt"))),
+                         {},
                          {}});
     }
     if (shown.size() == 1) {
-        shown.push_back({"Experiments", {}, {}, {}, "the build read no experiment to run"});
+        shown.push_back({"Experiments", {}, {}, {}, "the build read no experiment to run", {}});
+    }
+    for (ShownOutput &output : shown) {
+        output.name += std::string("_") + compiler.name;
+        output.compiler = compiler.program;
+    }
+    return shown;
+}
+
+std::vector<ShownOutput> outputs_shown_in_readme()
+{
+    std::vector<ShownOutput> shown;
+    for (const Compiler &compiler : compilers) {
+        const std::vector<ShownOutput> by_it = outputs_shown_in_readme(compiler);
+        shown.insert(shown.end(), by_it.begin(), by_it.end());
     }
     return shown;
 }
@@ -164,8 +193,13 @@ TEST_P(ReadmeOutputTest, IsWhatTheLessonWritesBuiltAsTheReadmeSays)
 {
     const ShownOutput &shown = GetParam();
     ASSERT_EQ(shown.problem, "");
-    const LessonCommands commands = readme_commands();
+    LessonCommands commands = readme_commands();
     ASSERT_FALSE(commands.build.empty()) << "the command must be words separated by spaces";
+    const blackbox::Tool &compiler = blackbox::tool(shown.compiler);
+    if (!compiler) {
+        GTEST_SKIP() << compiler.missing;
+    }
+    commands.build.front() = compiler.path;
     const std::string program = blackbox::output_of(commands.build);
     ASSERT_EQ(commands.run, "./" + program) << "the second command runs what the first made";
 

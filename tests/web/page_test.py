@@ -42,7 +42,7 @@ def experiments_with_output(warning=False):
         output = folder / "output.txt"
         if output.exists():
             case = (f"experiment-{folder.name}", output.read_text(encoding="utf-8").splitlines())
-            cases.append(case + ((folder / "warning.txt").exists(),) if warning else case)
+            cases.append(case + ((folder / "warnings").exists(),) if warning else case)
     return cases
 
 
@@ -111,8 +111,13 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(self.browser.script(shown, section), "" if warns else None)
                 self.browser.run(section)
                 if warns:
-                    self.assertIn("main.cpp", self.browser.script(shown, section))
-                    self.assertIn("warning:", self.browser.script(shown, section))
+                    messages = self.browser.script(shown, section)
+                    self.assertIn("main.cpp", messages)
+                    self.assertIn("warning:", messages)
+                    # In the words the README quotes of the page's compiler.
+                    clang = options.parts / "experiments" / section[-2:] / "warnings" / "clang.txt"
+                    for line in clang.read_text(encoding="utf-8").splitlines():
+                        self.assertIn(line, messages)
                 else:
                     self.assertIsNone(self.browser.script(shown, section))
 
