@@ -387,7 +387,8 @@ def read_experiments(part, main):
     for number, start in enumerate(starts, start=1):
         stop = starts[number] if number < len(starts) else len(blocks)
         experiment = Experiment(number, inline_source(blocks[start]))
-        title_number = re.match(r"Experiment (\d+): ", experiment.title)
+        # "Experiment 3: ...", in any language: a word, its number, a colon.
+        title_number = re.match(r"\w+ (\d+): ", experiment.title)
         if not title_number or int(title_number.group(1)) != number:
             experiment.fail(f'it must be headed "Experiment {number}: ...", the {number}th')
         if experiments and experiments[-1].main is None:
@@ -468,7 +469,7 @@ def read_hints(part):
     hints = []
     for number, item in enumerate(lists[0].children, start=1):
         source = inline_source(item.children[0])
-        if not source.startswith(f"Condition {number}: "):
+        if not re.match(rf"\w+ {number}: ", source):
             fail(f'TEACHING.md\'s hints: item {number} must begin "Condition {number}: "')
         hints.append(inline_html(source))
     return hints
@@ -601,6 +602,135 @@ def fill(template, values, name):
     return re.sub(r"@([A-Z0-9_]+)@", value, template)
 
 
+# ---------------------------------------------------------------------------
+# Translations
+#
+# A translation is made by po4a from masters that this program writes from
+# the English sources (--masters): README.md's and TEACHING.md's marked parts,
+# and the templates of the plain texts, as Markdown in which each code block
+# stands as an empty fenced block that names it (```code 3), and so does
+# each part's start (```part questions), each answer's <details> and
+# </details>, and each template's place for a part (```fill QUESTIONS).
+# po4a passes a fence line through as it is and offers no empty block for
+# translation, so a translator never sees the code and never moves a part;
+# and po4a's reading of Markdown does not reach into the code, where it
+# would take a diff's - and + lines for a list's (po4a 0.69). A translated
+# master is read back with the English parts' code blocks in their places.
+
+README_PARTS = ("questions", "answers", "build-posix", "build-windows", "experiments",
+                "glossary")
+TEACHING_PARTS = ("teaching", "hints", "truth-tables", "truth-tables-filled", "exit-ticket",
+                  "exit-ticket-filled", "own-experiment")
+TEMPLATES = ("lesson.txt.md.in", "README.txt.md.in", "BUILD.txt.md.in", "worksheet.md.in",
+             "answer-key.md.in")
+ANSWER_START = "<details>\n<summary>"
+
+
+def fence(name):
+    return f"```{name}\n```\n"
+
+
+def code_blocks(markdown):
+    """The fenced code blocks of `markdown`, those inside lists too, as their
+    source, in order."""
+    document = Markdown(markdown)
+    return ["".join(document.lines[node.map[0]:node.map[1]])
+            for node in document_nodes(document.blocks) if node.type == "fence"]
+
+
+def master_of_parts(parts):
+    """The master of these parts (name: Markdown) for po4a to translate."""
+    pieces = []
+    for name, markdown in parts.items():
+        document = Markdown(markdown)
+        lines = list(document.lines)
+        number = 0
+
+        def stand_in(node, what):
+            start, stop = node.map
+            indent = re.match(r"[ ]*", lines[start]).group(0)
+            lines[start:stop] = [indent + fence(what).replace("\n", "\n" + indent, 1)] + [""] * (
+                stop - start - 1)
+
+        for node in document_nodes(document.blocks):
+            if node.type == "fence":
+                number += 1
+                stand_in(node, f"code {number}")
+            elif node.type == "html_block" and node.content.startswith(ANSWER_START):
+                stand_in(node, "answer")
+            elif node.type == "html_block" and node.content.strip() == "</details>":
+                stand_in(node, "answer-end")
+            elif node.type == "html_block" and PAGE_ALTERNATIVE_LINE.fullmatch(node.content):
+                stand_in(node, "page " + PAGE_ALTERNATIVE_LINE.fullmatch(node.content).group(1))
+        pieces.append(fence(f"part {name}") + "\n" + "".join(lines).strip("\n") + "\n")
+    return "\n".join(pieces)
+
+
+def document_nodes(nodes):
+    """Every block of a document, those inside lists too, in order."""
+    for node in nodes:
+        yield node
+        if node.type not in ("paragraph", "heading", "inline"):
+            yield from document_nodes(node.children)
+
+
+def parts_of_master(master, english, words, file_name):
+    """The parts of a translated master, each with the English parts' code
+    blocks in their places, and an answer's summary in the language's words."""
+    parts = {}
+    for match in re.finditer(r"^```part (\S+)\n```\n(.*?)(?=^```part |\Z)", master,
+                             re.MULTILINE | re.DOTALL):
+        name, markdown = match.group(1), match.group(2)
+        if name not in english:
+            fail(f"{file_name} holds a part that the English does not: {name}")
+        codes = code_blocks(english[name])
+
+        def code(found, codes=codes, name=name):
+            number = int(found.group(1))
+            if not 1 <= number <= len(codes):
+                fail(f"{file_name}, part {name}, names code block {number}, which is not there")
+            return codes[number - 1]
+        markdown = re.sub(r"^[ ]*```code (\d+)\n[ ]*```\n", code, markdown, flags=re.MULTILINE)
+        markdown = markdown.replace(
+            fence("answer"), f"{ANSWER_START}{words['WHAT_IT_WRITES_AND_WHY']}</summary>\n")
+        markdown = markdown.replace(fence("answer-end"), "</details>\n")
+        markdown = re.sub(r"^```page ([A-Z_]+)\n```\n", r"<!-- page: \1 -->\n", markdown,
+                          flags=re.MULTILINE)
+        parts[name] = markdown.strip("\n") + "\n"
+    missing = [name for name in english if name not in parts]
+    if missing:
+        fail(f"{file_name} lacks the parts {' '.join(missing)}")
+    return parts
+
+
+def master_of_template(template):
+    """A template of the plain texts as a master: each paragraph that is a
+    place for a part (@QUESTIONS@) as a fence that names it."""
+    return re.sub(r"^@([A-Z_]+)@\n", lambda match: fence(f"fill {match.group(1)}"), template,
+                  flags=re.MULTILINE)
+
+
+def template_of_master(master):
+    return re.sub(r"^```fill ([A-Z_]+)\n```\n", r"@\1@\n", master, flags=re.MULTILINE)
+
+
+def write_masters(options, folder):
+    """The masters of the lesson's texts, for po4a (--masters)."""
+    readme = options.readme.read_text(encoding="utf-8")
+    teaching = options.teaching.read_text(encoding="utf-8")
+    staging = folder.with_name(folder.name + ".part")
+    shutil.rmtree(staging, ignore_errors=True)
+    write_text(staging / "readme.md", master_of_parts(
+        {part: marked_part(readme, part, "README.md") for part in README_PARTS}))
+    write_text(staging / "teaching.md", master_of_parts(
+        {part: marked_part(teaching, part, "TEACHING.md") for part in TEACHING_PARTS}))
+    for name in TEMPLATES:
+        template = (options.templates / name).read_text(encoding="utf-8")
+        write_text(staging / name.removesuffix(".in"), master_of_template(template))
+    shutil.rmtree(folder, ignore_errors=True)
+    staging.rename(folder)
+
+
 class Lesson:
     def __init__(self, options):
         self.options = options
@@ -609,27 +739,42 @@ class Lesson:
         self.main = options.main.read_text(encoding="utf-8")
         self.words = read_words(options.words)
         self.parts = {}
-        for part in ("questions", "answers", "build-posix", "build-windows", "experiments",
-                     "glossary"):
+        for part in README_PARTS:
             self.parts[part] = marked_part(readme, part, "README.md")
-        for part in ("teaching", "hints", "truth-tables", "truth-tables-filled", "exit-ticket",
-                     "exit-ticket-filled", "own-experiment"):
+        for part in TEACHING_PARTS:
             self.parts[part] = marked_part(teaching, part, "TEACHING.md")
+        self.templates = {name: (options.templates / name).read_text(encoding="utf-8")
+                          for name in TEMPLATES}
+        if options.translation:
+            # The language's own words, parts and templates, with English code.
+            folder = options.translation
+            self.words = read_words(folder / "words.ini")
+            translated = {}
+            for master, names in (("readme.md", README_PARTS), ("teaching.md", TEACHING_PARTS)):
+                english = {name: self.parts[name] for name in names}
+                translated.update(parts_of_master((folder / master).read_text(encoding="utf-8"),
+                                                  english, self.words, master))
+            self.parts = translated
+            self.templates = {name: template_of_master((folder / name.removesuffix(".in"))
+                                                       .read_text(encoding="utf-8"))
+                              for name in TEMPLATES}
         self.output = what_it_writes(self.parts["answers"])
         self.introduction, self.experiments = read_experiments(self.parts["experiments"],
                                                                self.main)
         self.own = self.experiments[-1] if self.experiments[-1].main is None else None
+        self.hints = read_hints(self.parts["hints"])
+        if options.translation:
+            return  # a translation follows the English, which is checked so
         for part, file_name in (("questions", "README.md"), ("answers", "README.md"),
                                 ("experiments", "README.md"), ("teaching", "TEACHING.md"),
                                 ("own-experiment", "TEACHING.md")):
             check_references(f"{file_name}'s part {part}", Markdown(self.parts[part]),
                              self.experiments)
-        self.hints = read_hints(self.parts["hints"])
         check_glossary_links([self.parts[part] for part in ("questions", "answers", "experiments")],
                              self.parts["glossary"])
 
     def template(self, name):
-        return (self.options.templates / name).read_text(encoding="utf-8")
+        return self.templates[name]
 
     def experiment_questions(self):
         text = self.introduction
@@ -874,24 +1019,34 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--readme", required=True, type=Path)
     parser.add_argument("--teaching", required=True, type=Path)
-    parser.add_argument("--main", required=True, type=Path)
     parser.add_argument("--templates", required=True, type=Path)
-    parser.add_argument("--platform", required=True, choices=["posix", "windows"])
-    parser.add_argument("--version", required=True)
-    parser.add_argument("--copyright", required=True)
-    parser.add_argument("--release-date", required=True)
     parser.add_argument("--out", required=True, type=Path)
+    parser.add_argument("--masters", action="store_true",
+                        help="write the masters of a translation to --out, and nothing else")
+    parser.add_argument("--main", type=Path)
+    parser.add_argument("--platform", choices=["posix", "windows"])
+    parser.add_argument("--version")
+    parser.add_argument("--copyright")
+    parser.add_argument("--release-date")
+    parser.add_argument("--words", type=Path)
     parser.add_argument("--platform-file", action="append", default=[])
     parser.add_argument("--license", type=Path)
     parser.add_argument("--manual", type=Path)
     parser.add_argument("--page", type=Path, action="append", default=[])
-    parser.add_argument("--words", required=True, type=Path)
     parser.add_argument("--language", default="en")
+    parser.add_argument("--translation", type=Path,
+                        help="the language's masters, as po4a translated them, and words.ini")
     parser.add_argument("--learners-page", default="index.html")
     options = parser.parse_args()
-    if options.platform == "windows" and options.license is None:
-        parser.error("--platform windows needs --license")
     try:
+        if options.masters:
+            write_masters(options, options.out)
+            return
+        for required in ("main", "platform", "version", "copyright", "release_date", "words"):
+            if getattr(options, required) is None:
+                parser.error(f"--{required.replace('_', '-')} is needed")
+        if options.platform == "windows" and options.license is None:
+            parser.error("--platform windows needs --license")
         Lesson(options).write(options.out)
     except LessonError as error:
         sys.exit(f"lesson.py: {error}")
