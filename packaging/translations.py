@@ -165,7 +165,9 @@ def main():
     parser.add_argument("--out", type=Path)
     parser.add_argument("--language", action="append", default=[])
     options = parser.parse_args()
-    options.source = options.source.resolve()
+    for folder in ("source", "work", "out"):
+        if getattr(options, folder) is not None:
+            setattr(options, folder, getattr(options, folder).resolve())
     {"update": update, "translate": translate, "check": check}[options.action](options)
 
 
