@@ -281,7 +281,8 @@ def check_plain(name, text, width=TEXT_LIMIT):
     for number, line in enumerate(text.splitlines(), start=1):
         if width and len(line) > width:
             fail(f"{name}, line {number}, is longer than {width} characters: {line}")
-        if re.search(r"`|\*\*|\]\(|\\\||<!--|^#|^\|", line):
+        # A table's row begins with one |; a line may begin with the || operator.
+        if re.search(r"`|\*\*|\]\(|\\\||<!--|^#|^\|(?!\|)", line):
             fail(f"{name}, line {number}, still holds Markdown: {line}")
 
 
@@ -850,6 +851,9 @@ class Lesson:
             "COPYRIGHT": self.options.copyright,
             "COPYRIGHT_ROFF": roff(self.options.copyright),
             "OUTPUT_ROFF": roff(self.output.rstrip("\n")),
+            # The lesson's translations, each named in itself: de (Deutsch).
+            "TRANSLATIONS": roff(", ".join(
+                f"{language} ({name})" for language, name in self.translations())),
         }
         template = self.options.manual.read_text(encoding="utf-8")
         return fill(template, values, self.options.manual.name)
@@ -859,6 +863,7 @@ class Lesson:
         beside it the teacher's, teacher.html, each the lesson's parts as
         HTML in the page's template."""
         words = self.words
+        learners_page = named("index.html", self.options.language)
         sheets = {sheet: for_the_page(markdown, words) for sheet, markdown in self.sheets().items()}
         introduction = re.sub(r"^## .*\n", "", for_the_page(self.introduction, words), count=1,
                               flags=re.MULTILINE)
@@ -870,8 +875,7 @@ class Lesson:
             "KICKER": filled_in(words["KICKER"], version=html.escape(self.options.version)),
             "TEACHER_INTRODUCTION": filled_in(
                 words["TEACHER_INTRODUCTION"],
-                learners_page=f'<a href="{self.options.learners_page}">'
-                              f"{self.options.learners_page}</a>"),
+                learners_page=f'<a href="{learners_page}">{learners_page}</a>'),
             "SAY": json.dumps(say, ensure_ascii=False, indent=1).replace("</", "<\\/"),
             "QUESTIONS": html_of(self.parts["questions"]),
             "RUN_LESSON": run_box("lesson", words["RUN_THE_PROGRAM"],
@@ -895,9 +899,34 @@ class Lesson:
         values = {**words, **values}
         for number, hint in enumerate(self.hints, start=1):
             values[f"HINT_{number}"] = hint
-        return {page.name.removesuffix(".in"): fill(page.read_text(encoding="utf-8"), values,
-                                                     page.name)
-                for page in self.options.page}
+        pages = {}
+        for page in self.options.page:
+            name = page.name.removesuffix(".in")
+            values["LANGUAGES"] = self.languages_nav(name)
+            pages[named(name, self.options.language)] = fill(page.read_text(encoding="utf-8"),
+                                                             values, page.name)
+        return pages
+
+    def translations(self):
+        """Each language that the lesson is translated into, with its name in
+        itself, by its code."""
+        named_languages = {language: read_words(words)["LANGUAGE_NAME"]
+                           for language, words in self.options.other_language}
+        named_languages[self.options.language] = self.words["LANGUAGE_NAME"]
+        return sorted((language, name) for language, name in named_languages.items()
+                      if language != "en")
+
+    def languages_nav(self, page):
+        """Links to the same page in each other language, each named in its
+        own language."""
+        others = [(language, read_words(words)["LANGUAGE_NAME"])
+                  for language, words in self.options.other_language]
+        if not others:
+            return ""
+        links = "".join(f'<li><a href="{named(page, language)}" hreflang="{language}" '
+                        f'lang="{language}">{name}</a></li>' for language, name in others)
+        return (f'<nav class="languages" aria-label="{self.words["OTHER_LANGUAGES"]}">'
+                f"<ul>{links}</ul></nav>")
 
     def write(self, out):
         """Every output, made in a folder beside `out` and put in its place
@@ -908,8 +937,8 @@ class Lesson:
         try:
             crlf = self.options.platform == "windows"
             for name, text in self.plain_texts().items():
-                write_text(staging / name, text, crlf)
-            if crlf:
+                write_text(staging / named(name, self.options.language), text, crlf)
+            if crlf and self.options.language == "en":
                 write_text(staging / "LICENSE.txt",
                            self.options.license.read_text(encoding="utf-8"), True)
                 for source in ["main.cpp"] + self.options.platform_file:
@@ -942,6 +971,16 @@ class Lesson:
                 write_text(folder / "output.txt", experiment.output)
                 for compiler, warning in experiment.warnings.items():
                     write_text(folder / "warnings" / f"{compiler}.txt", warning)
+
+
+def named(name, language):
+    """A file's name in a language: the English's as it is, another's with
+    the language before the extension, as Debian names a document's
+    translations (lesson.de.txt, index.de.html)."""
+    if language == "en":
+        return name
+    stem, dot, extension = name.rpartition(".")
+    return f"{stem}.{language}.{extension}" if dot else f"{name}.{language}"
 
 
 def write_text(path, text, crlf=False):
@@ -1015,6 +1054,11 @@ def experiment_section(experiment, words):
     return "\n".join(parts)
 
 
+def language_words(argument):
+    code, _, words = argument.partition("=")
+    return code, Path(words)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--readme", required=True, type=Path)
@@ -1036,7 +1080,9 @@ def main():
     parser.add_argument("--language", default="en")
     parser.add_argument("--translation", type=Path,
                         help="the language's masters, as po4a translated them, and words.ini")
-    parser.add_argument("--learners-page", default="index.html")
+    parser.add_argument("--other-language", action="append", default=[], type=language_words,
+                        metavar="CODE=WORDS", help="a language that the pages link to, and its "
+                        "words.ini, which names it")
     options = parser.parse_args()
     try:
         if options.masters:

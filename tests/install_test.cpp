@@ -31,6 +31,19 @@ using blackbox::ScratchFolder;
 const fs::path plain_build = LOGICAL_OPERATORS_PLAIN_BUILD;
 const std::string examples = "share/doc/logical-operators/examples";
 
+// The languages that the build made the lesson in beside English.
+std::vector<std::string> languages()
+{
+    std::vector<std::string> made;
+    const std::string listed = LOGICAL_OPERATORS_LANGUAGES;
+    for (std::string::size_type start = 0; start < listed.size();) {
+        const auto end = std::min(listed.find(' ', start), listed.size());
+        made.push_back(listed.substr(start, end - start));
+        start = end + 1;
+    }
+    return made;
+}
+
 // Why the build made no lesson's texts and no manual page, where it made none.
 const std::string lesson_texts_unavailable =
     first_reason({LOGICAL_OPERATORS_LESSON_TEXTS_UNAVAILABLE});
@@ -56,6 +69,15 @@ const std::set<std::string> installed_files = [] {
             examples + "/BUILD.txt",
             "share/man/man1/logical-operators.1.gz",
         });
+    }
+    // Each translation beside the English, named as Debian names them.
+    for (const std::string &language : languages()) {
+        for (const char *text : {"answer-key", "lesson", "teaching", "worksheet"}) {
+            files.insert("share/doc/logical-operators/" + std::string(text) + "." + language +
+                         ".txt");
+        }
+        files.insert(examples + "/BUILD." + language + ".txt");
+        files.insert("share/man/" + language + "/man1/logical-operators.1.gz");
     }
     return files;
 }();
@@ -216,24 +238,72 @@ std::vector<std::string> experiment_outputs_as_shown()
     return outputs;
 }
 
+// A document's name in `language`: lesson.txt, lesson.de.txt.
+std::string named(const std::string &name, const std::string &language)
+{
+    if (language == "en") {
+        return name;
+    }
+    const auto dot = name.rfind('.');
+    return name.substr(0, dot) + "." + language + name.substr(dot);
+}
+
+// The first heading of a part of the lesson in `language`, as the plain
+// texts write it.
+std::string first_heading(const std::string &language, const std::string &part)
+{
+    const fs::path folder =
+        plain_build / (language == "en" ? "packaging/lesson" : "packaging/lesson-" + language);
+    for (const std::string &line :
+         blackbox::lines_of(blackbox::read_file(folder / "parts" / part))) {
+        if (line.rfind("## ", 0) == 0) {
+            std::string heading = line.substr(3);
+            heading.erase(std::remove(heading.begin(), heading.end(), '`'), heading.end());
+            return heading;
+        }
+    }
+    return "(no heading in " + (folder / "parts" / part).string() + ")";
+}
+
+std::vector<std::string> english_and_translations()
+{
+    std::vector<std::string> all = {"en"};
+    const std::vector<std::string> made = languages();
+    all.insert(all.end(), made.begin(), made.end());
+    return all;
+}
+
+const auto language_name = [](const testing::TestParamInfo<std::string> &row) { return row.param; };
+
 // The lesson as plain text asks before it answers; the worksheet, for a
-// class to fill in, gives no answer; its key gives them all.
-TEST(InstalledTextsTest, AskFirstAndOnlyTheAnswerKeyAndTheLessonsEndAnswer)
+// class to fill in, gives no answer; its key gives them all; in each
+// language, each line at most 80 characters wide.
+class InstalledTextsTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(InstalledTextsTest, AskFirstAndOnlyTheAnswerKeyAndTheLessonsEndAnswer)
 {
     REQUIRE_LESSON_TEXTS();
+    const std::string &language = GetParam();
     ScratchFolder scratch;
     const fs::path prefix = scratch.path() / "prefix";
     ASSERT_NO_FATAL_FAILURE(install(prefix));
     const fs::path doc = prefix / "share/doc/logical-operators";
-    const std::string lesson = blackbox::read_file(doc / "lesson.txt");
-    const std::string worksheet = blackbox::read_file(doc / "worksheet.txt");
-    const std::string key = blackbox::read_file(doc / "answer-key.txt");
+    const std::string lesson = blackbox::read_file(doc / named("lesson.txt", language));
+    const std::string worksheet = blackbox::read_file(doc / named("worksheet.txt", language));
+    const std::string key = blackbox::read_file(doc / named("answer-key.txt", language));
     const std::vector<std::string> outputs = experiment_outputs_as_shown();
     ASSERT_GE(outputs.size(), 10U);
 
-    const auto asked = lesson.find("predict what it writes");
-    const auto answered = lesson.find("\nAnswers\n=======\n");
-    ASSERT_NE(answered, std::string::npos) << lesson;
+    // The questions' heading ("The lesson: predict what it writes"), and the
+    // answers', underlined ("Answers", "=======").
+    const std::string questions = first_heading(language, "questions.md");
+    const std::string answers_heading = first_heading(language, "answers.md");
+    const auto asked = lesson.find(questions);
+    const auto answered =
+        lesson.find("\n" + answers_heading + "\n" +
+                    std::string(blackbox::characters(answers_heading), '=') + "\n");
+    ASSERT_NE(asked, std::string::npos) << questions << "\n" << lesson;
+    ASSERT_NE(answered, std::string::npos) << answers_heading << "\n" << lesson;
     EXPECT_LT(asked, answered) << lesson;
     std::vector<std::string> answers = outputs;
     answers.insert(answers.end(), blackbox::expected_lines.begin(), blackbox::expected_lines.end());
@@ -241,15 +311,16 @@ TEST(InstalledTextsTest, AskFirstAndOnlyTheAnswerKeyAndTheLessonsEndAnswer)
     for (const std::string &answer : answers) {
         const auto shown = lesson.find(answer);
         EXPECT_NE(shown, std::string::npos) << answer;
-        EXPECT_GT(shown, answered) << "lesson.txt answers before its questions end:\n" << answer;
+        EXPECT_GT(shown, answered) << "the lesson answers before its questions end:\n" << answer;
         EXPECT_EQ(worksheet.find(answer), std::string::npos) << "the worksheet answers:\n"
                                                              << answer;
         EXPECT_NE(key.find(answer), std::string::npos) << "the answer key lacks:\n" << answer;
     }
-    EXPECT_NE(worksheet.find("predict what it writes"), std::string::npos) << worksheet;
+    EXPECT_NE(worksheet.find(questions), std::string::npos) << worksheet;
     EXPECT_NE(worksheet.find("______"), std::string::npos) << "no room for a prediction";
 
-    for (const char *name : {"lesson.txt", "teaching.txt", "worksheet.txt", "answer-key.txt"}) {
+    for (const char *text : {"lesson.txt", "teaching.txt", "worksheet.txt", "answer-key.txt"}) {
+        const std::string name = named(text, language);
         const std::vector<std::string> lines = blackbox::lines_of(blackbox::read_file(doc / name));
         ASSERT_GT(lines.size(), 20U) << name;
         for (std::size_t number = 0; number < lines.size(); ++number) {
@@ -258,11 +329,19 @@ TEST(InstalledTextsTest, AskFirstAndOnlyTheAnswerKeyAndTheLessonsEndAnswer)
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Language, InstalledTextsTest,
+                         testing::ValuesIn(english_and_translations()), language_name);
+
 // The manual page as man shows it in a terminal of 80 columns, with every
-// warning of groff's on: a line it cannot fill, a macro it does not know.
-TEST(InstalledManualPageTest, RendersWithoutAWarning)
+// warning of groff's on: a line it cannot fill, a macro it does not know; in
+// each language, where man looks for that language's.
+class InstalledManualPageTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(InstalledManualPageTest, RendersWithoutAWarning)
 {
     REQUIRE_LESSON_TEXTS();
+    const std::string folder =
+        GetParam() == "en" ? "share/man/man1" : "share/man/" + GetParam() + "/man1";
     const blackbox::Tool &man = blackbox::tool("man");
     if (!man) {
         GTEST_SKIP() << man.missing;
@@ -272,7 +351,7 @@ TEST(InstalledManualPageTest, RendersWithoutAWarning)
     ASSERT_NO_FATAL_FAILURE(install(prefix));
     blackbox::Launch launch;
     launch.command = {man.path, "--warnings", "-l",
-                      (prefix / "share/man/man1/logical-operators.1.gz").string()};
+                      (prefix / folder / "logical-operators.1.gz").string()};
     launch.environment = {
         {"MANWIDTH", "80"}, {"LC_ALL", "C.UTF-8"}, {"MANPAGER", "cat"}, {"PAGER", "cat"}};
     const blackbox::Outcome shown = blackbox::run(launch);
@@ -280,6 +359,9 @@ TEST(InstalledManualPageTest, RendersWithoutAWarning)
     EXPECT_EQ(shown.error, "") << shown;
     EXPECT_NE(shown.output.find("logical-operators"), std::string::npos) << shown;
 }
+
+INSTANTIATE_TEST_SUITE_P(Language, InstalledManualPageTest,
+                         testing::ValuesIn(english_and_translations()), language_name);
 
 struct InstallPlace {
     const char *name;
@@ -330,8 +412,12 @@ TEST_P(UninstallTest, RemovesEveryFileItInstalledAndThePackagesOwnFolders)
               std::string::npos)
         << outcome.output;
     EXPECT_EQ(below(root_, false), others);
-    const std::set<std::string> shared_folders = {
+    // Each language's manual pages' folders are every package's, as man1 is.
+    std::set<std::string> shared_folders = {
         "bin", "share", "share/doc", "share/doc/other", "share/man", "share/man/man1"};
+    for (const std::string &language : languages()) {
+        shared_folders.insert({"share/man/" + language, "share/man/" + language + "/man1"});
+    }
     EXPECT_EQ(below(root_, true), shared_folders);
 }
 

@@ -314,4 +314,47 @@ TEST_F(TruthTableTest, ExitTicketsKeyGivesWhatTheOperatorsGiveAndLookAt)
     EXPECT_EQ(answered, questions);
 }
 
+// The languages that the build made the lesson in beside English, each
+// made from the English parts' code: the same experiments, the same lines.
+std::vector<std::string> languages()
+{
+    std::vector<std::string> made;
+    std::string listed = LOGICAL_OPERATORS_LANGUAGES;
+    for (std::string::size_type start = 0; start < listed.size();) {
+        const auto end = std::min(listed.find(' ', start), listed.size());
+        made.push_back(listed.substr(start, end - start));
+        start = end + 1;
+    }
+    return made;
+}
+
+class TranslationTest : public LessonTextsTest, public testing::WithParamInterface<std::string> {};
+
+TEST_P(TranslationTest, HasTheEnglishExperimentsAndTheirLines)
+{
+    const fs::path translated = std::string(LOGICAL_OPERATORS_LESSON_TEXTS) + "-" + GetParam();
+    ASSERT_TRUE(fs::is_directory(translated / "parts")) << translated;
+    EXPECT_EQ(blackbox::read_file(translated / "parts/output.txt"),
+              blackbox::read_file(parts / "output.txt"));
+    std::size_t compared = 0;
+    for (const auto &experiment : fs::directory_iterator(parts / "experiments")) {
+        const fs::path other = translated / "parts/experiments" / experiment.path().filename();
+        for (const char *file : {"main.cpp", "output.txt"}) {
+            if (fs::exists(experiment.path() / file)) {
+                EXPECT_EQ(blackbox::read_file(other / file),
+                          blackbox::read_file(experiment.path() / file))
+                    << other / file;
+                ++compared;
+            }
+        }
+        // The question, its title and the answer are the language's own.
+        EXPECT_TRUE(fs::exists(other / "question.md")) << other;
+    }
+    EXPECT_GE(compared, 20U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Language, TranslationTest, testing::ValuesIn(languages()),
+                         [](const testing::TestParamInfo<std::string> &row) { return row.param; });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TranslationTest);
+
 } // namespace

@@ -37,20 +37,34 @@ const WindowsBuild win32_build{LOGICAL_OPERATORS_WIN32_BUILD_DIR,
                                first_reason({LOGICAL_OPERATORS_WIN32_UNAVAILABLE,
                                              LOGICAL_OPERATORS_LESSON_TEXTS_UNAVAILABLE})};
 
-const std::set<std::string> zip_files = {
-    "BUILD.txt",
-    "LICENSE.txt",
-    "README.txt",
-    "answer-key.txt",
-    "logical-operators.exe",
-    "main.cpp",
-    "platform/console_title.hpp",
-    "platform/console_title_windows.cpp",
-    "platform/output_status.cpp",
-    "platform/output_status.hpp",
-    "teaching.txt",
-    "worksheet.txt",
-};
+// What the zip holds: each translation's texts beside the English ones,
+// README.de.txt beside README.txt.
+const std::set<std::string> zip_files = [] {
+    std::set<std::string> files = {
+        "BUILD.txt",
+        "LICENSE.txt",
+        "README.txt",
+        "answer-key.txt",
+        "logical-operators.exe",
+        "main.cpp",
+        "platform/console_title.hpp",
+        "platform/console_title_windows.cpp",
+        "platform/output_status.cpp",
+        "platform/output_status.hpp",
+        "teaching.txt",
+        "worksheet.txt",
+    };
+    const std::string languages = LOGICAL_OPERATORS_LANGUAGES;
+    for (std::string::size_type start = 0; start < languages.size();) {
+        const auto end = std::min(languages.find(' ', start), languages.size());
+        const std::string language = languages.substr(start, end - start);
+        for (const char *text : {"BUILD", "README", "answer-key", "teaching", "worksheet"}) {
+            files.insert(std::string(text) + "." + language + ".txt");
+        }
+        start = end + 1;
+    }
+    return files;
+}();
 
 blackbox::Outcome run_cmake(const std::vector<std::string> &arguments)
 {

@@ -6,6 +6,8 @@ it counts a line's width in characters, not bytes.
   lesson_test.py --source DIR --python PYTHON"""
 
 import argparse
+import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -123,6 +125,39 @@ class LessonTest(unittest.TestCase):
             self.assertEqual(made.returncode, 0, made.stderr)
             text = (lesson.out / "lesson.txt").read_text(encoding="utf-8")
             self.assertIn("\nÜbungen für Schüler\n===================\n\n", text)
+
+
+class TranslationTemplatesTest(unittest.TestCase):
+    def test_po_is_what_the_sources_make_of_it_now(self):
+        """po/'s templates and PO files are those that updating them from
+        the sources as they stand would make, but for the date they were made
+        (a text changed and po/ not brought up to date with it fails here)."""
+        if shutil.which("po4a") is None or shutil.which("msgattrib") is None:
+            self.skipTest("no po4a and gettext to make the templates with (Debian: po4a, gettext)")
+        with tempfile.TemporaryDirectory() as folder:
+            copy = Path(folder) / "source"
+            for name in ("README.md", "TEACHING.md", "main.cpp", "LICENSE"):
+                (copy / name).parent.mkdir(parents=True, exist_ok=True)
+                shutil.copyfile(options.source / name, copy / name)
+            for tree in ("packaging", "man", "po"):
+                shutil.copytree(options.source / tree, copy / tree)
+            made = subprocess.run(
+                [options.python, "-B", str(copy / "packaging/translations.py"), "update",
+                 "--source", str(copy)],
+                capture_output=True, text=True, check=False)
+            self.assertEqual(made.returncode, 0, made.stderr)
+
+            def undated(path):
+                return re.sub(r'"POT-Creation-Date: [^"]*"\n', "",
+                              path.read_text(encoding="utf-8"))
+            committed = sorted((options.source / "po").rglob("*.po*"))
+            self.assertTrue(committed)
+            for path in committed:
+                relative = path.relative_to(options.source)
+                with self.subTest(str(relative)):
+                    self.assertEqual(undated(copy / relative), undated(path),
+                                     f"{relative} is not up to date with the sources: "
+                                     "cmake --build <build folder> --target update-translations")
 
 
 def main():

@@ -91,6 +91,22 @@ class AccessibilityTest(unittest.TestCase):
         # The keyboard is where the learner left it, not back at the page's top.
         self.assertEqual(self.browser.script("return document.activeElement.id"), "lesson-run")
 
+    def test_no_violation_on_each_translations_pages_in_its_language(self):
+        for language in options.language:
+            for page in ("index", "teacher"):
+                for width, scheme in [(1280, "light"), (390, "dark")]:
+                    with self.subTest(language=language, page=page, width=width):
+                        self.browser.open(page_url(options.page, f"{page}.{language}.html"))
+                        self.browser.emulate(width, scheme)
+                        self.assertEqual(
+                            self.browser.script("return document.documentElement.lang"), language)
+                        if page == "index":
+                            self.run_everything()
+                        self.assertEqual(self.violations(), [])
+                        self.assertLessEqual(
+                            self.browser.script("return document.documentElement.scrollWidth"),
+                            width)
+
     def test_each_console_box_is_announced_as_it_changes(self):
         self.browser.open(page_url(options.page))
         self.assertEqual(set(self.browser.script(
@@ -104,6 +120,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--page", required=True, type=Path)
     parser.add_argument("--axe", required=True, type=Path)
+    parser.add_argument("--language", action="append", default=[])
     parser.add_argument("--unavailable", default="")
     options, rest = parser.parse_known_args()
     skip_unless_available(options.unavailable)

@@ -20,6 +20,9 @@ experiments/NN/output.txt give the README's output of each experiment;
 main.cpp, the lesson's source, which the page shows folded."""
 
 import argparse
+import html
+import json
+import re
 import shutil
 import sys
 import tempfile
@@ -475,15 +478,146 @@ class PageTest(unittest.TestCase):
         ActionChains(driver).send_keys(Keys.ESCAPE).perform()
         self.assertEqual(self.browser.script(shown), [True, True, True])
 
+def read_words(path):
+    """words.ini's texts, by their keys: each line KEY="text"."""
+    words = {}
+    for line in path.read_text(encoding="utf-8").splitlines():
+        match = re.fullmatch(r'([A-Z0-9_]+)="(.*)"', line)
+        if match:
+            words[match.group(1)] = match.group(2)
+    return words
+
+
+def phrases(text):
+    """The parts of a page's text that a reader reads: its HTML's tags and
+    {names} taken out, its entities read."""
+    plain = html.unescape(re.sub(r"<[^>]+>", " ", text))
+    return [" ".join(piece.split()) for piece in re.split(r"\{\w+\}", plain)
+            if re.search(r"[A-Za-z]{2}", piece)]
+
+
+# The page's words that every language writes alike: the program's name and version.
+SAME_IN_EVERY_LANGUAGE = {"KICKER"}
+
+
+class TranslatedPageTest(unittest.TestCase):
+    """Each translation's pages, as a learner of that language meets them:
+    the page in the language's lang, the program's four lines and title, a
+    prediction marked in the language's words, no English word of the
+    page's own left, and predictions apart from another language's."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.browser = Browser()
+        cls.english = read_words(options.words)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+
+    def test_each_language_runs_the_lesson_and_marks_a_prediction_in_its_own_words(self):
+        self.assertTrue(options.language, "no translation was made")
+        for language in options.language:
+            with self.subTest(language):
+                words = read_words(options.translations / language / "words.ini")
+                self.browser.open(page_url(options.page, f"index.{language}.html"))
+                self.assertEqual(self.browser.script("return document.documentElement.lang"),
+                                 language)
+                shown = self.browser.visible_text()
+                for line in EXPECTED_LINES:
+                    self.assertNotIn(line, shown)
+                self.browser.driver.find_element("id", "condition-1-holds").click()
+                self.browser.driver.find_element("id", "condition-3-holds").click()
+                self.assertEqual(self.browser.run("run-lesson"), EXPECTED_LINES)
+                self.assertEqual(self.browser.driver.title, EXPECTED_TITLE)
+                verdicts = self.browser.script(
+                    "return [1, 3].map((n) => document.getElementById(`condition-${n}-verdict`)"
+                    ".textContent)")
+                self.assertTrue(verdicts[0].startswith(words["SAY_RIGHT"]), verdicts[0])
+                self.assertTrue(verdicts[1].startswith(words["SAY_WRONG"]), verdicts[1])
+                self.assertNotEqual(words["SAY_RIGHT"], self.english["SAY_RIGHT"])
+
+    def test_no_english_word_of_the_pages_own_is_left_in_a_translated_page(self):
+        for language in options.language:
+            words = read_words(options.translations / language / "words.ini")
+            for page in ("index", "teacher"):
+                with self.subTest(language=language, page=page):
+                    self.browser.open(page_url(options.page, f"{page}.{language}.html"))
+                    if page == "index":
+                        self.browser.run("run-lesson")
+                    # What a reader reads, code aside, which stays as it is in
+                    # every language, and the links to the other languages, each
+                    # named in its own: the text, the labels, the page's sentences.
+                    shown = self.browser.script(
+                        "const page = document.body.cloneNode(true);"
+                        "page.querySelectorAll('pre, code, #page-words, nav.languages').forEach((e) => e.remove());"
+                        "const labels = [...document.querySelectorAll('[aria-label]')]"
+                        "  .map((e) => e.getAttribute('aria-label'));"
+                        "return [page.textContent, ...labels, document.title,"
+                        "  document.getElementById('page-words')?.textContent || ''].join('\\n')")
+                    shown = " ".join(shown.split())
+                    # Each element's own text, and each label, whole: where a
+                    # single English word would stand alone (a button's, a heading's).
+                    whole = set(self.browser.script(
+                        "return [...document.querySelectorAll('body *')].filter((e) =>"
+                        " !e.closest('pre, code, script, nav.languages')).map((e) => e.textContent.trim())"
+                        ".concat([...document.querySelectorAll('[aria-label]')]"
+                        ".map((e) => e.getAttribute('aria-label')))"))
+                    for key, english in self.english.items():
+                        if key in SAME_IN_EVERY_LANGUAGE:
+                            continue
+                        self.assertNotEqual(words.get(key), english, f"{key} in {language}")
+                        for phrase in phrases(english):
+                            # One word of English may be a word of the language too
+                            # ("des Experiments"): only alone would it be English.
+                            left = (phrase in whole if len(phrase.split()) == 1 else
+                                    re.search(rf"(?<!\w){re.escape(phrase)}(?!\w)", shown))
+                            self.assertFalse(left, f"{key} is English on the {language} page: "
+                                                   f"{phrase}")
+
+    def test_each_language_keeps_its_own_predictions(self):
+        first, *others = options.language + ["en"]
+        self.browser.open(page_url(options.page, f"index.{first}.html"))
+        self.browser.driver.find_element("id", "condition-2-fails").click()
+        for language in others:
+            with self.subTest(language):
+                name = "index.html" if language == "en" else f"index.{language}.html"
+                self.browser.open(page_url(options.page, name))
+                self.assertFalse(self.browser.script(
+                    "return document.getElementById('condition-2-fails').checked"))
+        self.browser.open(page_url(options.page, f"index.{first}.html"))
+        self.assertTrue(self.browser.script(
+            "return document.getElementById('condition-2-fails').checked"))
+
+    def test_each_page_links_to_itself_in_every_other_language(self):
+        everyone = ["en"] + options.language
+        for language in everyone:
+            for page in ("index", "teacher"):
+                name = f"{page}.html" if language == "en" else f"{page}.{language}.html"
+                with self.subTest(name):
+                    self.browser.open(page_url(options.page, name))
+                    linked = self.browser.script(
+                        "return [...document.querySelectorAll('nav.languages a')]"
+                        ".map((a) => [a.hreflang, a.getAttribute('href')])")
+                    expected = [[other, f"{page}.html" if other == "en" else f"{page}.{other}.html"]
+                                for other in everyone if other != language]
+                    self.assertEqual(linked, expected)
+
+
 def main():
     global options  # pylint: disable=global-statement
     parser = argparse.ArgumentParser()
     parser.add_argument("--page", required=True, type=Path)
     parser.add_argument("--parts", required=True, type=Path)
     parser.add_argument("--source", required=True, type=Path)
+    parser.add_argument("--words", required=True, type=Path)
+    parser.add_argument("--translations", required=True, type=Path)
+    parser.add_argument("--language", action="append", default=[])
     parser.add_argument("--unavailable", default="")
     options, rest = parser.parse_known_args()
     skip_unless_available(options.unavailable)
+    if not options.language:
+        del globals()["TranslatedPageTest"]  # no translation was made: nothing to examine
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

@@ -89,10 +89,11 @@ class RebuildTest(unittest.TestCase):
         top = zips[0].name[:-len(".zip")]
         with zipfile.ZipFile(zips[0]) as archive:
             members = {info.filename: info for info in archive.infolist()}
+            pages = [f"{page}{language}.html" for page in ["index", "teacher"]
+                     for language in [""] + [f".{code}" for code in translated_languages()]]
             self.assertEqual(sorted(members), sorted(
                 [f"{top}/"] + [f"{top}/{name}" for name in
-                               ["index.html", "lesson-runtime.js", "lesson.css", "lesson.js",
-                                "teacher.html"]]))
+                               pages + ["lesson-runtime.js", "lesson.css", "lesson.js"]]))
             for name, info in members.items():
                 mode = (info.external_attr >> 16) & 0o7777
                 self.assertEqual(mode, 0o755 if name.endswith("/") else 0o644, name)
@@ -106,6 +107,12 @@ class RebuildTest(unittest.TestCase):
                 self.assertFalse(line in shown, f"{line!r} shown before Run")
             self.assertEqual(browser.run("run-lesson"), EXPECTED_LINES)
             self.assertEqual(browser.driver.title, EXPECTED_TITLE)
+
+
+def translated_languages():
+    """The languages the lesson is translated into, as the release makes them all."""
+    linguas = (options.source / "po" / "LINGUAS").read_text(encoding="utf-8")
+    return [code for line in linguas.splitlines() for code in line.split("#")[0].split()]
 
 
 def main():
