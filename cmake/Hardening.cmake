@@ -51,13 +51,12 @@ endfunction()
 
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     # MSVC's own defaults (/GS, /DYNAMICBASE, /NXCOMPAT) are left as they are.
-elseif(EMSCRIPTEN)
+elseif(LOGICAL_OPERATORS_WASI)
     # WebAssembly keeps return addresses out of the memory a program can
     # write, checks the type of every indirect call, and has no loader to
-    # make relocations read-only: the stack protector (which clang takes but
-    # emscripten cannot link, lacking __stack_chk_guard), stack clash
+    # make relocations read-only: the stack protector, stack clash
     # protection, CET, RELRO and immediate binding protect nothing there.
-    # _FORTIFY_SOURCE is glibc's; emscripten's C library is musl.
+    # _FORTIFY_SOURCE is glibc's, and wasi-libc is not glibc.
     message(STATUS "Hardening flags left out of the WebAssembly build: they do not apply to it")
 elseif(hardening_multi_config)
     # One CMAKE_CXX_FLAGS serves every configuration there, Debug included.
@@ -126,8 +125,8 @@ endif()
 
 # A position-independent executable, which address space layout randomisation
 # can load anywhere, in every build; WebAssembly has no address space to
-# randomise, and its modules are position-independent by their own flags.
-if(NOT WIN32 AND NOT EMSCRIPTEN)
+# randomise.
+if(NOT WIN32 AND NOT LOGICAL_OPERATORS_WASI)
     check_pie_supported(LANGUAGES CXX)
     if(CMAKE_CXX_LINK_PIE_SUPPORTED)
         set(CMAKE_POSITION_INDEPENDENT_CODE ON)

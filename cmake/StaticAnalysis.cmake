@@ -5,12 +5,9 @@
 # and the cross compiler's C++ headers; cppcheck, the platform.
 # Included before any target is made: the targets take the tools then.
 
-if(CMAKE_CXX_CLANG_TIDY AND EMSCRIPTEN)
-    # em++ is a script in front of clang that names the target and the
-    # sysroot of its own prebuilt libraries itself.
-    list(APPEND CMAKE_CXX_CLANG_TIDY --extra-arg=--target=wasm32-unknown-emscripten
-        "--extra-arg=--sysroot=${EMSCRIPTEN_SYSROOT}"
-        "--extra-arg=-isystem${EMSCRIPTEN_SYSROOT}/include/compat")
+if(CMAKE_CXX_CLANG_TIDY AND LOGICAL_OPERATORS_WASI)
+    # The compiler is clang, whose target and sysroot the compile commands
+    # that clang-tidy reads name already.
 elseif(CMAKE_CXX_CLANG_TIDY AND CMAKE_CROSSCOMPILING)
     list(APPEND CMAKE_CXX_CLANG_TIDY "--extra-arg=--target=${CMAKE_CXX_COMPILER_TARGET}")
     foreach(directory IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
@@ -20,10 +17,7 @@ elseif(CMAKE_CXX_CLANG_TIDY AND CMAKE_CROSSCOMPILING)
         endif()
     endforeach()
 endif()
-if(CMAKE_CXX_CPPCHECK AND EMSCRIPTEN)
-    # What cppcheck must know of emscripten's macros: an EM_JS body is JavaScript.
-    list(APPEND CMAKE_CXX_CPPCHECK "--library=${CMAKE_CURRENT_LIST_DIR}/emscripten.cfg")
-elseif(CMAKE_CXX_CPPCHECK AND WIN32)
+if(CMAKE_CXX_CPPCHECK AND WIN32)
     list(APPEND CMAKE_CXX_CPPCHECK --platform=win32A --library=windows -D_WIN32)
 endif()
 
@@ -34,7 +28,7 @@ endif()
 if(CMAKE_CXX_CLANG_TIDY AND CMAKE_CXX_CPPCHECK AND NOT CMAKE_CROSSCOMPILING)
     add_custom_target(check_every_file_analysed
         COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
-            "-DCOMPILE_COMMANDS=${PROJECT_BINARY_DIR}/compile_commands.json;${PROJECT_BINARY_DIR}/tests/win32/compile_commands.json;${PROJECT_BINARY_DIR}/tests/web/page-build/compile_commands.json"
+            "-DCOMPILE_COMMANDS=${PROJECT_BINARY_DIR}/compile_commands.json;${PROJECT_BINARY_DIR}/tests/win32/compile_commands.json;${PROJECT_BINARY_DIR}/tests/web/wasi-build/compile_commands.json"
             -P "${CMAKE_CURRENT_LIST_DIR}/EveryFileAnalysed.cmake"
         VERBATIM)
 endif()

@@ -878,11 +878,13 @@ class Lesson:
                 learners_page=f'<a href="{learners_page}">{learners_page}</a>'),
             "SAY": json.dumps(say, ensure_ascii=False, indent=1).replace("</", "<\\/"),
             "QUESTIONS": html_of(self.parts["questions"]),
-            "RUN_LESSON": run_box("lesson", words["RUN_THE_PROGRAM"],
-                                  words["WHAT_THE_PROGRAM_WRITES"]),
+            "RUN_LESSON": "\n".join([
+                editor("lesson", self.main, words),
+                run_box("lesson", words["RUN_THE_PROGRAM"], words["WHAT_THE_PROGRAM_WRITES"], words),
+            ]),
             "ANSWERS": html_of(self.parts["answers"]),
             "EXPERIMENTS_INTRODUCTION": html_of(introduction),
-            "EXPERIMENTS": "\n".join(experiment_section(experiment, words)
+            "EXPERIMENTS": "\n".join(experiment_section(experiment, words, self.main)
                                      for experiment in self.experiments),
             "GLOSSARY": html_of(self.parts["glossary"]),
             "SOURCE": html.escape(self.main),
@@ -1000,25 +1002,58 @@ def write_text(path, text, crlf=False):
 # ---------------------------------------------------------------------------
 # The web page's sections
 
-def run_box(name, button, output):
-    """The Run button, the console-like box that shows what the program
-    writes, announced as it changes, and its exit status."""
+def run_box(name, button, output, words):
+    """The Run button (none where `button` is None: the section runs only
+    what its editor builds), the Stop button, which shows while a program
+    runs or builds, the console-like box that shows what the program writes,
+    announced as it changes, its exit status and the title it gave."""
     return "\n".join([
         '<div class="run">',
-        f'<button type="button" class="run-button" id="{name}-run">{button}</button>',
+        *([f'<button type="button" class="run-button" id="{name}-run">{button}</button>']
+          if button is not None else []),
+        f'<button type="button" class="stop-button" id="{name}-stop" hidden>{words["STOP"]}</button>',
         f'<p class="run-state" id="{name}-state" aria-live="polite"></p>',
         f'<pre class="console" id="{name}-output" role="log" aria-label="{output}" hidden></pre>',
+        f'<p class="title-note" id="{name}-title-note" hidden></p>',
         "</div>",
     ])
 
 
-def experiment_section(experiment, words):
+def editor(name, source, words):
+    """The section's main.cpp, to change and build with the page's compiler,
+    folded until the learner opens it: the code as it came, which Reset
+    puts back, the Build button, the progress of the compiler's first fetch,
+    and what the compiler says, each warning and error by its line."""
+    return "\n".join([
+        f'<details class="editor" id="{name}-editor">',
+        f'<summary>{words["EDIT_AND_BUILD"]}</summary>',
+        f'<p>{words["EDITOR_INTRODUCTION"]}</p>',
+        f'<label class="code-label" for="{name}-code"><code>main.cpp</code></label>',
+        f'<textarea id="{name}-code" class="kept code-editor" rows="20" wrap="off" spellcheck="false" '
+        # The parser drops one line end just after <textarea>: this one.
+        f'autocapitalize="off" autocomplete="off" autocorrect="off">\n{html.escape(source)}</textarea>',
+        '<p class="editor-buttons">'
+        f'<button type="button" class="build-button" id="{name}-build">{words["BUILD_AND_RUN"]}</button> '
+        f'<button type="button" class="reset-button" id="{name}-reset">{words["RESET"]}</button></p>',
+        f'<p class="build-note" id="{name}-build-note" hidden></p>',
+        f'<p class="build-progress" hidden><label for="{name}-progress"></label> '
+        f'<progress id="{name}-progress" max="1" value="0"></progress></p>',
+        f'<div class="build-messages" id="{name}-messages" hidden>',
+        f'<h3>{words["COMPILER_SAYS"]}</h3>',
+        '<ul class="diagnostics"></ul>',
+        f'<pre class="code compiler-output" aria-label="{words["COMPILER_OUTPUT"]}"></pre>',
+        "</div>",
+        "</details>",
+    ])
+
+
+def experiment_section(experiment, words, lesson_main):
     name = f"experiment-{experiment.folder}"
     has_program = experiment.main is not None
     number = experiment.number
     parts = [
         f'<section class="experiment" id="{name}" aria-labelledby="{name}-title"'
-        + (f' data-program="/programs/{experiment.folder}.wasm"' if has_program else "") + ">",
+        + (f' data-program="{experiment.folder}"' if has_program else "") + ">",
         f'<h2 id="{name}-title">{inline_html(experiment.title)}</h2>',
         html_of(experiment.question, heading_shift=1),
     ]
@@ -1030,8 +1065,9 @@ def experiment_section(experiment, words):
             "</textarea>",
             f'<p class="verdict" id="{name}-verdict" hidden></p>',
             "</div>",
+            editor(name, experiment.main, words),
             run_box(name, filled_in(words["RUN_EXPERIMENT"], number=number),
-                    filled_in(words["WHAT_THE_EXPERIMENT_WRITES"], number=number)),
+                    filled_in(words["WHAT_THE_EXPERIMENT_WRITES"], number=number), words),
             f'<div class="answer" id="{name}-answer" hidden>',
             f'<h3>{words["WHAT_IT_WRITES_AND_WHY"]}</h3>',
             html_of(experiment.answer, heading_shift=2),
@@ -1044,11 +1080,14 @@ def experiment_section(experiment, words):
             "</details></noscript>",
         ]
     else:
+        # The learner's own experiment starts from the lesson's main.cpp.
         parts += [
             '<div class="prediction">',
             f'<label for="{name}-note">{words["YOUR_EXPERIMENT"]}</label>',
             f'<textarea id="{name}-note" class="kept" rows="6" spellcheck="false"></textarea>',
             "</div>",
+            editor(name, lesson_main, words),
+            run_box(name, None, filled_in(words["WHAT_THE_EXPERIMENT_WRITES"], number=number), words),
         ]
     parts.append("</section>")
     return "\n".join(parts)

@@ -51,6 +51,10 @@ bool close_standard_output()
 {
 #ifdef _WIN32
     return _close(1) == 0;
+#elif defined(__wasi__)
+    // WASI has neither dup2 nor /dev/null, and a program there opens no
+    // file that could take the place of standard output.
+    return close(STDOUT_FILENO) == 0;
 #else
     const bool closed = close(STDOUT_FILENO) == 0;
     // Descriptor 1 stays taken, by /dev/null, so that no file opened later

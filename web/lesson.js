@@ -66,7 +66,9 @@ function restoreField(field) {
     if (field.type === "radio") {
         field.checked = saved === "checked";
     } else {
-        field.value = saved === null ? "" : saved;
+        // A field's own text, the code in an editor, is what it holds until
+        // the learner changes it.
+        field.value = saved === null ? field.defaultValue : saved;
     }
 }
 
@@ -202,12 +204,6 @@ function markExperimentPrediction(section, lines) {
     }
 }
 
-function noteTitle() {
-    const note = document.getElementById("lesson-title-note");
-    note.textContent = document.title === pageTitle ? say("TITLE_KEPT") : say("TITLE_GIVEN", { title: document.title });
-    note.hidden = false;
-}
-
 // A code box wider than the page scrolls sideways inside itself, and can
 // then be reached with the keyboard to scroll it.
 function markScrollingCode() {
@@ -222,69 +218,302 @@ function markScrollingCode() {
     }
 }
 
-// Runs the program of `section` in a runtime of its own, so that every run
-// starts afresh, and shows what it writes as it writes it. The Run button
-// keeps the keyboard's focus while it waits, and presses of it do nothing.
-function runProgram(section) {
-    const button = section.querySelector(".run-button");
-    if (button.getAttribute("aria-disabled") === "true") {
-        return;
+// The page's own programs: one WebAssembly module, which lesson-programs.js
+// carries, that runs the program its first argument names ("lesson", "01"),
+// compiled once, as the page loads, for every Run.
+function compileOwnPrograms() {
+    if (typeof lessonPrograms === "undefined") {
+        return Promise.reject(new Error("lesson-programs.js did not load"));
     }
-    const state = section.querySelector(".run-state");
+    const text = atob(lessonPrograms.wasm);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) {
+        bytes[i] = text.charCodeAt(i);
+    }
+    return WebAssembly.compile(bytes);
+}
+
+// One program runs at a time, in a worker of its own (runner.js), which
+// Stop ends at once, and a Run ends the one before it. `running` is the
+// section whose program runs, with what it does with the worker's messages.
+let running = null;
+const runner = typeof ProgramRunner === "undefined" ? null : new ProgramRunner((message) => {
+    if (running !== null) {
+        running.receive(message);
+    }
+});
+const ownPrograms = runner === null ? null : compileOwnPrograms();
+ownPrograms?.catch(() => {}); // each Run says why it cannot run
+
+// What a section is busy with, if anything: its button keeps the keyboard's
+// focus and does nothing while it is, and its Stop button shows.
+function setBusy(section, busy) {
+    const stop = section.querySelector(".stop-button");
+    for (const button of section.querySelectorAll(".run-button, .build-button")) {
+        if (busy) {
+            button.setAttribute("aria-disabled", "true");
+        } else if (!button.classList.contains("unavailable")) {
+            button.removeAttribute("aria-disabled");
+        }
+    }
+    if (!busy && document.activeElement === stop) {
+        (section.querySelector(".run-button") || section.querySelector(".build-button")).focus();
+    }
+    stop.hidden = !busy;
+}
+
+function isBusy(button) {
+    return button.getAttribute("aria-disabled") === "true";
+}
+
+// What the section's run or build came to: said, and told to whoever waits.
+function finish(section, message) {
+    // For the benchmark (web/benchmark.py), as are the marks below: when
+    // what a button started had ended.
+    performance.mark("ended");
+    section.querySelector(".run-state").textContent = message;
+    setBusy(section, false);
+    markScrollingCode();
+    section.dataset.ran = "true";
+    document.dispatchEvent(new CustomEvent("program-ended", { detail: section.id }));
+}
+
+function noteTitle(section) {
+    const note = section.querySelector(".title-note");
+    note.textContent = document.title === pageTitle ? say("TITLE_KEPT") : say("TITLE_GIVEN", { title: document.title });
+    note.hidden = false;
+}
+
+// How a program's run ended, in the page's words.
+function endInWords(message) {
+    switch (message.how) {
+    case "exit":
+        return say("ENDED", { status: message.status });
+    case "limit":
+        return say("OUTPUT_CUT", { lines: runner.limits.lines, megabytes: runner.limits.bytes / (1 << 20) });
+    case "trap": {
+        const kind = trapKind(message.message);
+        return say("STOPPED", { reason: kind === null ? `${message.name}: ${message.message}` : say(kind) });
+    }
+    case "stopped":
+        return say("STOPPED_BY_STOP");
+    default:
+        return say("COULD_NOT_RUN", { reason: message.message });
+    }
+}
+
+// Runs `module`, named `name`, in the run box of `section`, and shows what
+// it writes as it writes it, exactly, in the order it comes, standard
+// error apart from standard output by its look; then `ended(written, how)`
+// gets what it wrote to standard output and how it ended, once it has.
+function runInSection(section, module, name, ended) {
     const output = section.querySelector(".console");
-    const lines = [];
-    const show = (line, stream) => {
-        const span = document.createElement("span");
-        span.className = stream;
-        span.textContent = line + "\n";
-        output.append(span);
-        if (stream === "stdout") {
-            if (lines.length === 0) {
-                // For the benchmark (web/benchmark.py): when a run's first line arrived.
+    let written = "";
+    const show = (fd, text) => {
+        const last = output.lastElementChild;
+        if (last !== null && last.dataset.fd === String(fd)) {
+            last.firstChild.appendData(text);
+        } else {
+            const span = document.createElement("span");
+            span.className = fd === 1 ? "stdout" : "stderr";
+            span.dataset.fd = String(fd);
+            span.append(document.createTextNode(text));
+            output.append(span);
+        }
+        if (fd === 1) {
+            if (written === "") {
                 performance.mark("first-output");
             }
-            lines.push(line);
+            written += text;
         }
     };
-    const finish = (message) => {
-        state.textContent = message;
-        button.removeAttribute("aria-disabled");
-        markScrollingCode();
-        section.dataset.ran = "true";
-        document.dispatchEvent(new CustomEvent("program-ended", { detail: section.id }));
+    output.textContent = "";
+    output.hidden = false;
+    section.querySelector(".title-note").hidden = true;
+    section.querySelector(".run-state").textContent = say("RUNNING");
+    document.title = pageTitle;
+    if (running !== null) {
+        running.replaced = true;
+    }
+    runner.stop();
+    running = {
+        section,
+        receive(message) {
+            if (message.type === "output") {
+                message.chunks.forEach(([fd, text]) => show(fd, text));
+            } else if (message.type === "title") {
+                document.title = message.text;
+            } else if (message.type === "end") {
+                running = null;
+                noteTitle(section);
+                ended(written, message.how);
+                finish(section, this.replaced && message.how === "stopped" ? say("STOPPED_FOR_ANOTHER")
+                                                                           : endInWords(message));
+            }
+        },
     };
+    runner.run(module, [name]);
+}
 
+// The lines a program wrote: what ends in a line end, and any last line
+// that does not.
+function linesOf(written) {
+    const lines = written.split("\n");
+    if (lines[lines.length - 1] === "") {
+        lines.pop();
+    }
+    return lines;
+}
+
+// Runs the page's own program of `section`, then marks the learner's
+// predictions against what it wrote and shows the answers.
+function runProgram(section) {
+    const button = section.querySelector(".run-button");
+    if (isBusy(button) || runner === null) {
+        return;
+    }
+    performance.mark("run-pressed");
     const warnings = section.querySelector(".compiler");
     if (warnings !== null) {
         warnings.hidden = false;
     }
-    button.setAttribute("aria-disabled", "true");
-    output.textContent = "";
-    output.hidden = false;
-    state.textContent = say("RUNNING");
-    document.title = pageTitle;
+    setBusy(section, true);
     delete section.dataset.ran;
-    try {
-        createLessonRuntime({
-            arguments: [section.dataset.program],
-            print: (line) => show(line, "stdout"),
-            printErr: (line) => show(line, "stderr"),
-            onExit: (status) => {
-                if (section.id === "run-lesson") {
-                    noteTitle();
-                    markLessonPredictions(lines);
-                    document.getElementById("answers").hidden = false;
-                } else {
-                    markExperimentPrediction(section, lines);
-                    section.querySelector(".answer").hidden = false;
-                }
-                finish(say("ENDED", { status }));
-            },
-            onAbort: (reason) => finish(say("STOPPED", { reason })),
-        }).catch((error) => finish(say("COULD_NOT_RUN", { reason: error })));
-    } catch (error) {
-        finish(say("COULD_NOT_RUN", { reason: error }));
+    ownPrograms.then((module) => runInSection(section, module, section.dataset.program, (written, how) => {
+        if (how !== "exit") {
+            return;
+        }
+        const lines = linesOf(written);
+        if (section.id === "run-lesson") {
+            markLessonPredictions(lines);
+            document.getElementById("answers").hidden = false;
+        } else {
+            markExperimentPrediction(section, lines);
+            section.querySelector(".answer").hidden = false;
+        }
+    }), (error) => finish(section, say("COULD_NOT_RUN", { reason: error.message })));
+}
+
+// The learner's code: built by the page's compiler (compiler.js), made on
+// the first Build, and run in the section's run box. `building` maps each
+// Build's id to its section.
+let compiler = null;
+const building = new Map();
+
+function stopSection(section) {
+    if (running !== null && running.section === section) {
+        runner.stop();
     }
+    if ([...building.values()].includes(section)) {
+        // The compiler's worker ends, and with it every Build it had.
+        compiler.stop();
+        for (const [id, other] of building) {
+            building.delete(id);
+            other.querySelector(".build-progress").hidden = true;
+            finish(other, say("STOPPED_BY_STOP"));
+        }
+    }
+}
+
+// Moves the editor's caret to the start of `line` and shows it there.
+function showLine(code, line) {
+    const lines = code.value.split("\n");
+    const start = lines.slice(0, line - 1).reduce((sum, text) => sum + text.length + 1, 0);
+    const end = start + (lines[line - 1] || "").length;
+    code.focus();
+    code.setSelectionRange(start, end);
+}
+
+function onCompilerMessage(message) {
+    const section = building.get(message.id);
+    if (section === undefined) {
+        return; // a Build that Stop ended
+    }
+    const box = section.querySelector(".build-messages");
+    if (message.type === "progress") {
+        const progress = section.querySelector(".build-progress");
+        const bar = progress.querySelector("progress");
+        bar.max = message.total;
+        bar.value = message.done;
+        progress.querySelector("label").textContent = say("FETCHING_COMPILER", {
+            megabytes: (message.total / 1e6).toFixed(0),
+            percent: Math.floor((100 * message.done) / message.total),
+        });
+        progress.hidden = message.total === 0;
+    } else if (message.type === "messages") {
+        box.hidden = false;
+        box.querySelector("pre").append(message.text);
+        section.compilerMessages.add(message.text);
+    } else {
+        building.delete(message.id);
+        section.querySelector(".build-progress").hidden = true;
+        markScrollingCode();
+        if (message.type === "built") {
+            WebAssembly.compile(message.wasm).then(
+                (module) => runInSection(section, module, "main", () => {}),
+                (error) => finish(section, say("COULD_NOT_RUN", { reason: error.message })));
+        } else if (message.status !== undefined) {
+            finish(section, say("BUILD_FAILED"));
+        } else {
+            finish(section, say("COMPILER_FAILED", { reason: message.error }));
+        }
+    }
+}
+
+function buildAndRun(section) {
+    const button = section.querySelector(".build-button");
+    if (isBusy(button) || LearnerCompiler.unavailable() !== null) {
+        return;
+    }
+    performance.mark("build-pressed");
+    if (compiler === null) {
+        compiler = new LearnerCompiler(onCompilerMessage);
+    }
+    const code = section.querySelector(".code-editor");
+    const box = section.querySelector(".build-messages");
+    const list = box.querySelector(".diagnostics");
+    box.hidden = true;
+    box.querySelector("pre").textContent = "";
+    list.textContent = "";
+    section.compilerMessages = new CompilerMessages(({ line, column, severity, text }) => {
+        const item = document.createElement("li");
+        const goTo = document.createElement("button");
+        goTo.type = "button";
+        goTo.className = `diagnostic ${severity === "warning" ? "warning" : "error"}`;
+        goTo.textContent = say("DIAGNOSTIC", {
+            line, column, severity: say(severity === "warning" ? "WARNING" : "ERROR"), text });
+        goTo.addEventListener("click", () => showLine(code, line));
+        item.append(goTo);
+        list.append(item);
+    });
+    setBusy(section, true);
+    delete section.dataset.ran;
+    section.querySelector(".console").hidden = true;
+    section.querySelector(".title-note").hidden = true;
+    section.querySelector(".run-state").textContent = say("BUILDING");
+    building.set(compiler.build(code.value), section);
+}
+
+function setUpEditor(section) {
+    const code = section.querySelector(".code-editor");
+    const build = section.querySelector(".build-button");
+    const why = LearnerCompiler.unavailable();
+    if (why !== null) {
+        const note = section.querySelector(".build-note");
+        note.textContent = say(why);
+        note.hidden = false;
+        build.classList.add("unavailable");
+        build.setAttribute("aria-disabled", "true");
+        build.setAttribute("aria-describedby", note.id);
+    }
+    build.addEventListener("click", () => buildAndRun(section));
+    section.querySelector(".reset-button").addEventListener("click", () => {
+        if (code.value !== code.defaultValue && !window.confirm(say("RESET_ASK"))) {
+            return;
+        }
+        code.value = code.defaultValue;
+        storage.remove(code.id);
+    });
 }
 
 function setUpPrinting() {
@@ -315,12 +544,12 @@ function setUpProjector() {
     });
 }
 
-// What the compiler wrote as it built a program, where it wrote anything,
-// in a box beside the program's run, shown once it runs. The runtime's
-// script gives the messages (lessonCompilerMessages), the page the box.
+// What the compiler wrote as it built one of the page's own programs, where
+// it wrote anything, in a box beside the program's run, shown once it runs.
+// lesson-programs.js gives the messages, the page the box.
 function addCompilerMessages(section) {
-    const name = /([^/]+)\.wasm$/.exec(section.dataset.program)[1];
-    const messages = typeof lessonCompilerMessages === "undefined" ? undefined : lessonCompilerMessages[name];
+    const messages = typeof lessonPrograms === "undefined" ? undefined
+                                                          : lessonPrograms.messages[section.dataset.program];
     if (messages === undefined) {
         return;
     }
@@ -338,4 +567,10 @@ window.addEventListener("resize", markScrollingCode);
 for (const section of document.querySelectorAll("[data-program]")) {
     addCompilerMessages(section);
     section.querySelector(".run-button").addEventListener("click", () => runProgram(section));
+}
+for (const editor of document.querySelectorAll(".editor")) {
+    setUpEditor(editor.closest("section"));
+}
+for (const stop of document.querySelectorAll(".stop-button")) {
+    stop.addEventListener("click", () => stopSection(stop.closest("section")));
 }

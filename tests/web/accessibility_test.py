@@ -2,7 +2,8 @@
 at a desktop's width and at a phone's (390 px), in the light and the dark
 colour scheme, on the learner's page before any program has run and once
 every one has, with every fold open, and on the teacher's page, its
-projector view too; at neither width does a page scroll sideways; and a
+projector view too, and in the editor with the compiler's messages of a
+Build; at neither width does a page scroll sideways; and a
 learner with a keyboard alone reaches the Run button, runs the program, and
 finds the keyboard still there afterwards.
 
@@ -13,7 +14,7 @@ import sys
 import unittest
 from pathlib import Path
 
-from browser import EXPECTED_LINES, Browser, page_url, skip, skip_unless_available
+from browser import EXPECTED_LINES, Browser, LoopbackServer, page_url, skip, skip_unless_available
 
 options = None
 
@@ -106,6 +107,32 @@ class AccessibilityTest(unittest.TestCase):
                         self.assertLessEqual(
                             self.browser.script("return document.documentElement.scrollWidth"),
                             width)
+
+    def test_no_violation_in_the_editor_and_the_compilers_messages(self):
+        if "self.lessonCompiler = null;" in (options.page / "lesson-compiler.js").read_text(encoding="utf-8"):
+            self.skipTest("the page was made without its compiler")
+        from selenium.webdriver.support.ui import WebDriverWait  # pylint: disable=import-outside-toplevel
+        with LoopbackServer(options.page) as server:
+            for width, scheme in [(1280, "light"), (390, "dark")]:
+                with self.subTest(width=width, scheme=scheme):
+                    self.browser.open(server.url)
+                    self.browser.emulate(width, scheme)
+                    # A warning in experiment 11, an error in experiment 14.
+                    self.browser.script(
+                        "const code = document.getElementById('experiment-14-code');"
+                        "code.value += 'int unfinished = 1';"
+                        "for (const section of ['experiment-11', 'experiment-14']) {"
+                        "    document.getElementById(section + '-editor').open = true;"
+                        "}")
+                    for section in ["experiment-11", "experiment-14"]:
+                        self.browser.driver.find_element("id", f"{section}-build").click()
+                        WebDriverWait(self.browser.driver, 300).until(lambda driver: driver.execute_script(
+                            "return document.getElementById(arguments[0]).dataset.ran === 'true'", section))
+                    self.assertEqual(self.browser.script(
+                        "return [...document.querySelectorAll('.diagnostic')].length"), 2)
+                    self.assertEqual(self.violations(), [])
+                    self.assertLessEqual(
+                        self.browser.script("return document.documentElement.scrollWidth"), width)
 
     def test_each_console_box_is_announced_as_it_changes(self):
         self.browser.open(page_url(options.page))

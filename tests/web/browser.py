@@ -10,6 +10,7 @@ skipped test, and exits."""
 import functools
 import http.server
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -30,6 +31,22 @@ def expected_output():
 
 
 EXPECTED_TITLE, EXPECTED_LINES = expected_output()
+
+
+def read_words(path):
+    """words.ini's texts, by their keys: each line KEY="text"."""
+    words = {}
+    for line in path.read_text(encoding="utf-8").splitlines():
+        match = re.fullmatch(r'([A-Z0-9_]+)="(.*)"', line)
+        if match:
+            words[match.group(1)] = match.group(2)
+    return words
+
+
+def said(words, key, **values):
+    """What the page's script says by the name `key` (words.ini's SAY_key),
+    each {name} in it filled in."""
+    return re.sub(r"\{(\w+)\}", lambda match: str(values[match.group(1)]), words[f"SAY_{key}"])
 
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"

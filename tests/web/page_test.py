@@ -31,7 +31,7 @@ from pathlib import Path
 from urllib.parse import urlsplit
 
 from browser import (EXPECTED_LINES, EXPECTED_TITLE, Browser, LoopbackServer, page_url,
-                     skip_unless_available)
+                     read_words, skip_unless_available)
 
 options = None
 
@@ -147,6 +147,12 @@ class PageTest(unittest.TestCase):
                 for requested_url in requested:
                     if urlsplit(requested_url).scheme == "data":
                         continue  # inside one of the page's own files
+                    if urlsplit(requested_url).scheme == "blob":
+                        # The script of the worker that runs programs, which
+                        # the page made from its own scripts, in its origin.
+                        origin = "null" if way == "file://" else self.server.url.rstrip("/")
+                        self.assertTrue(requested_url.startswith(f"blob:{origin}/"), requested_url)
+                        continue
                     self.assertTrue(requested_url.startswith(base), requested_url)
                 if way == "http://":
                     self.assertTrue(self.server.requests)
@@ -478,16 +484,6 @@ class PageTest(unittest.TestCase):
         ActionChains(driver).send_keys(Keys.ESCAPE).perform()
         self.assertEqual(self.browser.script(shown), [True, True, True])
 
-def read_words(path):
-    """words.ini's texts, by their keys: each line KEY="text"."""
-    words = {}
-    for line in path.read_text(encoding="utf-8").splitlines():
-        match = re.fullmatch(r'([A-Z0-9_]+)="(.*)"', line)
-        if match:
-            words[match.group(1)] = match.group(2)
-    return words
-
-
 def phrases(text):
     """The parts of a page's text that a reader reads: its HTML's tags and
     {names} taken out, its entities read."""
@@ -498,6 +494,8 @@ def phrases(text):
 
 # The page's words that every language writes alike: the program's name and version.
 SAME_IN_EVERY_LANGUAGE = {"KICKER"}
+# A word that one language spells as English does.
+SAME_WORD = {("es", "SAY_ERROR")}
 
 
 class TranslatedPageTest(unittest.TestCase):
@@ -545,12 +543,12 @@ class TranslatedPageTest(unittest.TestCase):
                     self.browser.open(page_url(options.page, f"{page}.{language}.html"))
                     if page == "index":
                         self.browser.run("run-lesson")
-                    # What a reader reads, code aside, which stays as it is in
-                    # every language, and the links to the other languages, each
+                    # What a reader reads, code aside (in the editors too),
+                    # which stays as it is in every language, and the links to the other languages, each
                     # named in its own: the text, the labels, the page's sentences.
                     shown = self.browser.script(
                         "const page = document.body.cloneNode(true);"
-                        "page.querySelectorAll('pre, code, #page-words, nav.languages').forEach((e) => e.remove());"
+                        "page.querySelectorAll('pre, code, .code-editor, #page-words, nav.languages').forEach((e) => e.remove());"
                         "const labels = [...document.querySelectorAll('[aria-label]')]"
                         "  .map((e) => e.getAttribute('aria-label'));"
                         "return [page.textContent, ...labels, document.title,"
@@ -560,11 +558,11 @@ class TranslatedPageTest(unittest.TestCase):
                     # single English word would stand alone (a button's, a heading's).
                     whole = set(self.browser.script(
                         "return [...document.querySelectorAll('body *')].filter((e) =>"
-                        " !e.closest('pre, code, script, nav.languages')).map((e) => e.textContent.trim())"
+                        " !e.closest('pre, code, .code-editor, script, nav.languages')).map((e) => e.textContent.trim())"
                         ".concat([...document.querySelectorAll('[aria-label]')]"
                         ".map((e) => e.getAttribute('aria-label')))"))
                     for key, english in self.english.items():
-                        if key in SAME_IN_EVERY_LANGUAGE:
+                        if key in SAME_IN_EVERY_LANGUAGE or (language, key) in SAME_WORD:
                             continue
                         self.assertNotEqual(words.get(key), english, f"{key} in {language}")
                         for phrase in phrases(english):

@@ -2,13 +2,16 @@
 preset builds it: from an edited main.cpp, the page's Run shows what the
 edited program writes; and the web zip, made twice in folders of other
 names under other umasks, locales and time zones, is the same bytes both
-times, holds the page's folder, and, unzipped and opened as file://, shows
-none of the four lines until Run, then exactly those and the title.
+times, holds the page's folder, its compiler and their license texts, and,
+unzipped and opened as file://, shows none of the four lines until Run,
+then exactly those and the title; served over HTTP, it builds and runs a
+learner's edit.
 
   rebuild_test.py --source DIR --scratch DIR --cmake CMAKE [--unavailable WHY]
       (edited_main | zip)"""
 
 import argparse
+import json
 import os
 import shutil
 import subprocess
@@ -17,7 +20,8 @@ import unittest
 import zipfile
 from pathlib import Path
 
-from browser import EXPECTED_LINES, EXPECTED_TITLE, Browser, page_url, skip_unless_available
+from browser import (EXPECTED_LINES, EXPECTED_TITLE, Browser, LoopbackServer, page_url,
+                     skip_unless_available)
 
 options = None
 
@@ -28,15 +32,16 @@ def copy_source_tree(destination):
                     ignore=shutil.ignore_patterns("build", ".git", "node_modules"))
 
 
-def build(source, target, environment=None, umask=0o022):
+def build(source, target, environment=None, umask=0o022, settings=()):
     """Configures and builds the web page of `source` as the web preset does,
-    in `source`/build/web, and gives back that folder."""
+    with the cache `settings` (-DNAME=VALUE), in `source`/build/web, and
+    gives back that folder."""
     binary = source / "build" / "web"
     run_environment = dict(os.environ, **(environment or {}))
     previous = os.umask(umask)
     try:
         for command in [
-                [options.cmake, "--preset", "web", "-S", str(source)],
+                [options.cmake, "--preset", "web", "-S", str(source), *settings],
                 [options.cmake, "--build", str(binary), "--target", target]]:
             result = subprocess.run(command, cwd=source, env=run_environment, check=False,
                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
@@ -63,7 +68,8 @@ class RebuildTest(unittest.TestCase):
         edited = text.replace('"Line 2 - Condition is true"', '"Line 2 - edited here"')
         self.assertNotEqual(edited, text, "main.cpp no longer writes line 2 as this test expects")
         main.write_text(edited, encoding="utf-8")
-        binary = build(source, "web_page")
+        # The page's own programs are what this test examines: no compiler.
+        binary = build(source, "web_page", settings=["-DLOGICAL_OPERATORS_WEB_COMPILER=OFF"])
         with Browser() as browser:
             browser.open(page_url(binary / "web" / "page"))
             lines = browser.run("run-lesson")
@@ -91,9 +97,25 @@ class RebuildTest(unittest.TestCase):
             members = {info.filename: info for info in archive.infolist()}
             pages = [f"{page}{language}.html" for page in ["index", "teacher"]
                      for language in [""] + [f".{code}" for code in translated_languages()]]
+            files = pages + ["lesson.css", "lesson.js", "wasi.js", "runner.js", "compiler.js",
+                             "compile-worker.js", "lesson-programs.js", "lesson-compiler.js",
+                             "NOTICES.txt", "LICENSE.txt"]
+            folders = ["LICENSES/"]
+            licenses = ["wasi-libc.txt", "llvm.txt", "Apache-2.0.txt", "CC0-1.0.txt"]
+            compiler = archive.read(f"{top}/lesson-compiler.js").decode("utf-8")
+            has_compiler = "self.lessonCompiler = null;" not in compiler
+            if has_compiler:
+                # Every file the page fetches for its compiler, as its list
+                # names them, with their license texts.
+                listed = json.loads(compiler[compiler.index("{"):compiler.rindex("}") + 1])["files"]
+                files += [entry["path"] for entry in listed]
+                files += ["compiler/flags.json", "compiler/platform/console_title.hpp",
+                          "compiler/platform/output_status.hpp"]
+                folders += ["compiler/", "compiler/platform/", "compiler/yowasp-clang/"]
+                licenses += ["yowasp.txt", "nanotar.txt"]
+            files += [f"LICENSES/{name}" for name in licenses]
             self.assertEqual(sorted(members), sorted(
-                [f"{top}/"] + [f"{top}/{name}" for name in
-                               pages + ["lesson-runtime.js", "lesson.css", "lesson.js"]]))
+                [f"{top}/"] + [f"{top}/{name}" for name in files + folders]))
             for name, info in members.items():
                 mode = (info.external_attr >> 16) & 0o7777
                 self.assertEqual(mode, 0o755 if name.endswith("/") else 0o644, name)
@@ -107,6 +129,27 @@ class RebuildTest(unittest.TestCase):
                 self.assertFalse(line in shown, f"{line!r} shown before Run")
             self.assertEqual(browser.run("run-lesson"), EXPECTED_LINES)
             self.assertEqual(browser.driver.title, EXPECTED_TITLE)
+        if not has_compiler:
+            print("The web zip was made without its compiler: its Build is not tried")
+            return
+        # Served over HTTP, its compiler builds a learner's edit of
+        # experiment 14's main.cpp, and the page runs what it built.
+        with LoopbackServer(unpacked / top) as server, Browser() as browser:
+            browser.open(server.url)
+            browser.script(
+                "document.getElementById('experiment-14-editor').open = true;"
+                "const code = document.getElementById('experiment-14-code');"
+                "code.value = code.value.replace('set_console_title(\"logicdemo.test\")',"
+                "                                'set_console_title(\"my own\")')"
+                "    .replace('\"Line 2 - Condition is true\"', '\"Line 2 - my own\"');"
+                "code.dispatchEvent(new Event('input'));")
+            browser.driver.find_element("id", "experiment-14-build").click()
+            from selenium.webdriver.support.ui import WebDriverWait  # pylint: disable=import-outside-toplevel
+            WebDriverWait(browser.driver, 300).until(lambda driver: driver.execute_script(
+                "return document.getElementById('experiment-14').dataset.ran === 'true'"))
+            self.assertEqual(browser.console_lines("experiment-14"),
+                             [EXPECTED_LINES[0], "Line 2 - my own"] + EXPECTED_LINES[2:])
+            self.assertEqual(browser.driver.title, "my own")
 
 
 def translated_languages():
