@@ -534,7 +534,9 @@ def make_deb(options):
     tree, version, tarball = release_tree(options.source, options.work)
     epoch = source_date_epoch(tree, DEB_TIMES)
 
-    command = [dpkg_buildpackage, "-us", "-uc", "-b", f"--host-arch={architecture}"]
+    # -J: as many jobs as the machine has cores, unless DEB_BUILD_OPTIONS
+    # says how many (parallel=N).
+    command = [dpkg_buildpackage, "-us", "-uc", "-b", "-J", f"--host-arch={architecture}"]
     if options.cross:
         command.append("-Pcross,nocheck")
     # LD_LIBRARY_PATH would have dpkg-shlibdeps take a cross compiler's copies
@@ -543,7 +545,7 @@ def make_deb(options):
     environment = dict(os.environ, SOURCE_DATE_EPOCH=epoch, CMAKE_EXPORT_COMPILE_COMMANDS="ON",
                        LC_ALL="C.UTF-8", TZ="UTC")
     environment.pop("LD_LIBRARY_PATH", None)
-    say(f"{' '.join(command[1:])}, in {tree}")
+    say(f"dpkg-buildpackage {' '.join(command[1:])}, in {tree}")
     run_logged(command, options.work / "dpkg-buildpackage.log", tree, environment)
     made = options.work / f"{NAME}_{version}_{architecture}.deb"
     if not made.exists():

@@ -1185,6 +1185,10 @@ TEST_P(FailedMakeTest, LeavesNoFileOfAReleasesName)
         write_file(folder / name, "an earlier make's\n");
     }
     ASSERT_EQ(release_named_files(folder), earlier);
+    // An everyday configure reads nothing of the release's agreement.
+    const blackbox::Outcome plain =
+        run_tool({cmake, "-S", checkout.string(), "-B", (checkout / "build/plain").string()});
+    EXPECT_TRUE(succeeded(plain)) << plain;
 
     const blackbox::Outcome made = run_workflow(checkout, "package-deb");
     EXPECT_FALSE(succeeded(made)) << made;
