@@ -620,17 +620,23 @@ def preset_build(tree, preset, log, environment):
         run_logged([cmake, *step], log, tree, environment)
 
 
-def make_win32_zip(options):
-    remove_earlier_release_files(options.output_dir, [r"-[^/]*-win32\.zip"])
+def built_by_preset(options, kind, preset, times):
+    """The tree of the release, built by `preset` there with its
+    SOURCE_DATE_EPOCH (which the linker and strip write into the .exe's
+    header too), and the folder of the zip to make: (tree, top, stage,
+    epoch, environment)."""
+    remove_earlier_release_files(options.output_dir, [rf"-[^/]*-{kind}\.zip"])
     if os.environ.get("SOURCE_DATE_EPOCH"):
-        source_date_epoch(None, WIN32_TIMES)
+        source_date_epoch(None, times)
     tree, version, _ = release_tree(options.source, options.work)
-    epoch = source_date_epoch(tree, WIN32_TIMES)
-    # The linker and strip date the .exe's header with SOURCE_DATE_EPOCH.
+    epoch = source_date_epoch(tree, times)
     environment = dict(os.environ, SOURCE_DATE_EPOCH=epoch, LC_ALL="C.UTF-8", TZ="UTC")
-    preset_build(tree, "win32", options.work / "build.log", environment)
-    top = f"{NAME}-{version}-win32"
-    stage = options.work / "stage"
+    preset_build(tree, preset, options.work / "build.log", environment)
+    return tree, f"{NAME}-{version}-{kind}", options.work / "stage", epoch, environment
+
+
+def make_win32_zip(options):
+    tree, top, stage, epoch, environment = built_by_preset(options, "win32", "win32", WIN32_TIMES)
     run([tool("cmake", "cmake"), "--install", str(tree / "build/win32"), "--strip", "--prefix",
          str(stage / top)], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
         env=environment)
@@ -640,15 +646,7 @@ def make_win32_zip(options):
 
 
 def make_web_zip(options):
-    remove_earlier_release_files(options.output_dir, [r"-[^/]*-web\.zip"])
-    if os.environ.get("SOURCE_DATE_EPOCH"):
-        source_date_epoch(None, WEB_TIMES)
-    tree, version, _ = release_tree(options.source, options.work)
-    epoch = source_date_epoch(tree, WEB_TIMES)
-    environment = dict(os.environ, SOURCE_DATE_EPOCH=epoch, LC_ALL="C.UTF-8", TZ="UTC")
-    preset_build(tree, "web", options.work / "build.log", environment)
-    top = f"{NAME}-{version}-web"
-    stage = options.work / "stage"
+    tree, top, stage, epoch, _ = built_by_preset(options, "web", "web", WEB_TIMES)
     shutil.copytree(tree / "build/web/web/page", stage / top)
     for path in [stage / top, *(stage / top).rglob("*")]:
         path.chmod(0o755 if path.is_dir() or path.stat().st_mode & stat.S_IXUSR else 0o644)

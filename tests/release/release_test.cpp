@@ -2056,15 +2056,28 @@ std::vector<std::string> processes_left_in(const fs::path &folder, int seconds)
 
 // SIGTERM to the workflow that makes a release ends every step it started,
 // there and then: nothing goes on to leave a release file afterwards.
-TEST(InterruptedMakeTest, EndsEveryStepAndLeavesNoReleaseFile)
-{
-    const std::string why = unavailable(workflow_named("package-deb"));
-    if (!why.empty()) {
-        GTEST_SKIP() << why;
+// A clone of the release's commit, in which a make is to run.
+class MakeUnderWayTest : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        const std::string why = unavailable(workflow_named("package-deb"));
+        if (!why.empty()) {
+            GTEST_SKIP() << why;
+        }
+        checkout_ = clone_of_release(scratch_);
     }
-    ScratchFolder scratch;
-    const fs::path checkout = clone_of_release(scratch);
-    ASSERT_FALSE(HasFatalFailure());
+
+    ScratchFolder scratch_;
+    fs::path checkout_;
+};
+
+class InterruptedMakeTest : public MakeUnderWayTest {};
+
+TEST_F(InterruptedMakeTest, EndsEveryStepAndLeavesNoReleaseFile)
+{
+    const fs::path &checkout = checkout_;
+    const ScratchFolder &scratch = scratch_;
     const blackbox::Outcome made =
         with_a_make_under_way(checkout, scratch.path() / "make.log", R"(kill -TERM $make
 wait $make
@@ -2078,15 +2091,12 @@ echo $?)");
 
 // A second make in a build folder where one is under way stops at once,
 // saying that the folder is busy, and leaves the first to go on.
-TEST(SecondMakeTest, SaysTheBuildFolderIsBusy)
+class SecondMakeTest : public MakeUnderWayTest {};
+
+TEST_F(SecondMakeTest, SaysTheBuildFolderIsBusy)
 {
-    const std::string why = unavailable(workflow_named("package-deb"));
-    if (!why.empty()) {
-        GTEST_SKIP() << why;
-    }
-    ScratchFolder scratch;
-    const fs::path checkout = clone_of_release(scratch);
-    ASSERT_FALSE(HasFatalFailure());
+    const fs::path &checkout = checkout_;
+    const ScratchFolder &scratch = scratch_;
     const blackbox::Outcome made =
         with_a_make_under_way(checkout, scratch.path() / "first.log",
                               R"("$4" --workflow --preset package-deb > "$2.second" 2>&1
