@@ -449,11 +449,15 @@ std::vector<DebianPackage> debian_packages()
 {
     std::vector<DebianPackage> rows = {
         DebianPackage{"Native", "package-deb", "DebianPackage", "", {}, std::nullopt}};
-    for (const CrossArchitecture &cross : cross_architectures()) {
-        rows.push_back(DebianPackage{row_name(cross.name), "package-deb-" + cross.name,
-                                     row_name(cross.name) + "DebianPackage", cross.name,
-                                     cross.emulator, cross.elf_header});
-    }
+    std::transform(cross_architectures().begin(), cross_architectures().end(),
+                   std::back_inserter(rows), [](const CrossArchitecture &cross) {
+                       return DebianPackage{row_name(cross.name),
+                                            "package-deb-" + cross.name,
+                                            row_name(cross.name) + "DebianPackage",
+                                            cross.name,
+                                            cross.emulator,
+                                            cross.elf_header};
+                   });
     return rows;
 }
 
@@ -830,12 +834,13 @@ std::vector<DeveloperBuild> developer_builds()
 {
     std::vector<DeveloperBuild> rows = {
         DeveloperBuild{"Native", "package-deb", "DebianPackage", {}}};
-    for (const CrossArchitecture &cross : cross_architectures()) {
-        rows.push_back(DeveloperBuild{row_name(cross.name),
-                                      "package-deb-" + cross.name,
-                                      row_name(cross.name) + "DebianPackage",
-                                      {"--host-arch", cross.name, "-Pcross,nocheck"}});
-    }
+    std::transform(cross_architectures().begin(), cross_architectures().end(),
+                   std::back_inserter(rows), [](const CrossArchitecture &cross) {
+                       return DeveloperBuild{row_name(cross.name),
+                                             "package-deb-" + cross.name,
+                                             row_name(cross.name) + "DebianPackage",
+                                             {"--host-arch", cross.name, "-Pcross,nocheck"}};
+                   });
     return rows;
 }
 
@@ -1403,10 +1408,7 @@ exit $status)",
                                         "-B",
                                         (checkout / "packaging/release.py").string()};
     command.insert(command.end(), GetParam().step.begin(), GetParam().step.end());
-    for (const std::string &argument :
-         {std::string("--source"), checkout.string(), std::string("--output-dir"), disk.string()}) {
-        command.push_back(argument);
-    }
+    command.insert(command.end(), {"--source", checkout.string(), "--output-dir", disk.string()});
     if (GetParam().step.front() != "tarball") {
         command.insert(command.end(), {"--work", (scratch.path() / "work").string()});
     }
@@ -2040,7 +2042,9 @@ std::vector<std::string> processes_left_in(const fs::path &folder, int seconds)
                 pid.find_first_not_of("0123456789") == std::string::npos) {
                 std::string command = read_file(entry.path() / "cmdline");
                 std::replace(command.begin(), command.end(), '\0', ' ');
-                left.push_back(pid + ": " + command);
+                std::string process = pid + ": ";
+                process += command;
+                left.push_back(process);
             }
         }
         if (left.empty()) {
@@ -2145,12 +2149,12 @@ while "$5" -s $check > /dev/null; do sleep 0.2; done)",
                   "sh", checkout.string(), temporary.string(), (scratch.path() / "log").string(),
                   setsid.path, pgrep.path});
     ASSERT_TRUE(succeeded(killed)) << killed << read_file(scratch.path() / "log");
+    const std::vector<std::string> mounts = lines_of(read_file("/proc/self/mounts"));
     std::vector<std::string> mounted;
-    for (const std::string &line : lines_of(read_file("/proc/self/mounts"))) {
-        if (contains(line, " " + temporary.string() + "/")) {
-            mounted.push_back(line);
-        }
-    }
+    std::copy_if(mounts.begin(), mounts.end(), std::back_inserter(mounted),
+                 [&temporary](const std::string &line) {
+                     return contains(line, " " + temporary.string() + "/");
+                 });
     EXPECT_EQ(mounted, std::vector<std::string>{});
     EXPECT_EQ(files_below(temporary), std::set<std::string>{});
     // What a failure left, so that the scratch folder can go.
