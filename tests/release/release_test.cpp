@@ -2137,15 +2137,22 @@ TEST(FreshDebianTest, KilledLeavesNoMountAndNoFileBehind)
     const fs::path temporary = scratch.path() / "tmp";
     fs::create_directories(temporary);
     const blackbox::Outcome killed =
-        run_tool({"sh", "-c", R"(cd "$1" || exit 2
+        run_tool({"sh", "-c", R"sh(cd "$1" || exit 2
 TMPDIR="$2" "$4" bash .ci/fresh-debian > "$3" 2>&1 &
 check=$!
-until "$5" -s $check -x apt-get > /dev/null; do
+# Until apt-get runs in the chroot, which is mounted by then.
+in_chroot() {
+    for process in $("$5" -s $check -x apt-get); do
+        [ "$(readlink "/proc/$process/root")" != / ] && return 0
+    done
+    return 1
+}
+until in_chroot; do
     kill -0 $check 2>/dev/null || exit 3
     sleep 0.5
 done
 kill -KILL -- -$check
-while "$5" -s $check > /dev/null; do sleep 0.2; done)",
+while "$5" -s $check > /dev/null; do sleep 0.2; done)sh",
                   "sh", checkout.string(), temporary.string(), (scratch.path() / "log").string(),
                   setsid.path, pgrep.path});
     ASSERT_TRUE(succeeded(killed)) << killed << read_file(scratch.path() / "log");
