@@ -2140,9 +2140,10 @@ TEST(FreshDebianTest, KilledLeavesNoMountAndNoFileBehind)
         run_tool({"sh", "-c", R"sh(cd "$1" || exit 2
 TMPDIR="$2" "$4" bash .ci/fresh-debian > "$3" 2>&1 &
 check=$!
+pgrep=$5
 # Until apt-get runs in the chroot, which is mounted by then.
 in_chroot() {
-    for process in $("$5" -s $check -x apt-get); do
+    for process in $("$pgrep" -s $check -x apt-get); do
         [ "$(readlink "/proc/$process/root")" != / ] && return 0
     done
     return 1
