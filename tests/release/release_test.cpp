@@ -2152,8 +2152,8 @@ until in_chroot; do
     kill -0 $check 2>/dev/null || exit 3
     sleep 0.5
 done
-kill -KILL -- -$check
-while "$5" -s $check > /dev/null; do sleep 0.2; done)sh",
+kill -s KILL -- -$check
+while "$pgrep" -s $check > /dev/null; do sleep 0.2; done)sh",
                   "sh", checkout.string(), temporary.string(), (scratch.path() / "log").string(),
                   setsid.path, pgrep.path});
     ASSERT_TRUE(succeeded(killed)) << killed << read_file(scratch.path() / "log");
