@@ -124,6 +124,13 @@ if(ALL_EXECUTABLE)
 endif()
 
 set(environment "TMPDIR=${temporary}")
+# The native tests, which leave the .deb's bytes as they are, run in the first
+# make's dpkg-buildpackage alone: the others compare the bytes.
+set(no_tests "")
+if(NOT FIRST)
+    set(no_tests "DEB_BUILD_OPTIONS=nocheck")
+    list(APPEND environment ${no_tests})
+endif()
 if(TIME_ZONE)
     list(APPEND environment "TZ=${TIME_ZONE}")
 endif()
@@ -289,7 +296,7 @@ if(reprotest_program)
     message(STATUS "reprotest, from ${tree}: ${commands}")
     execute_process(
         COMMAND "${CMAKE_COMMAND}" -E env "LOGICAL_OPERATORS_RELEASE_FILES=${files}"
-            "TMPDIR=${temporary}"
+            "TMPDIR=${temporary}" ${no_tests}
             "${reprotest_program}" --verbosity 1 --store-dir "${WORK}/reprotest"
             --control-build "${WORK}/control" "--vary=${variations}"
             --vary=locales.locale=C.UTF-8 -c "${commands}" "${tree}" "${artifacts}"

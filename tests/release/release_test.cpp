@@ -705,8 +705,9 @@ TEST_F(SourceTarballTest, IsGitArchiveOfTheCommitItNames)
 }
 
 // As GNU's `make distcheck` does: the release builds and passes its tests on
-// its own, with nothing from the tree it was made from. The README's test
-// command makes no release file, and stays below 1 GiB.
+// its own, with nothing from the tree it was made from, the Windows tests
+// twice over. The README's test command makes no release file, and stays
+// below 1 GiB. CI runs it here alone, in the tarball of its clone's commit.
 TEST_F(SourceTarballTest, PassesTheReadmesTestCommand)
 {
     ScratchFolder unpacked;
@@ -716,6 +717,12 @@ TEST_F(SourceTarballTest, PassesTheReadmesTestCommand)
         run_tool({cmake, "-E", "chdir", tree.string(), cmake, "--workflow", "--preset", "default"});
     EXPECT_TRUE(succeeded(outcome)) << outcome;
     EXPECT_TRUE(contains(outcome.output, "100% tests passed")) << outcome;
+    // The Windows tests twice over, so that their Wine session can start again.
+    const blackbox::Outcome again =
+        run_tool({cmake, "-E", "chdir", tree.string(), "ctest", "--preset", "default", "-R",
+                  "^win32\\.", "--repeat", "until-fail:2"});
+    EXPECT_TRUE(succeeded(again)) << again;
+    EXPECT_TRUE(contains(again.output, "100% tests passed")) << again;
 
     // Symbolic links are not followed: the Wine prefix links to /.
     for (const auto &entry : fs::recursive_directory_iterator(tree / "build")) {
@@ -772,8 +779,10 @@ TEST_P(SourceTarballWorkflowTest, MakesTheSameReleaseFilesAgain)
     ScratchFolder unpacked;
     extract_archive(tarball, unpacked.path());
     const fs::path tree = unpacked.path() / ("logical-operators-" + version);
+    // Without the tests, which leave the package as it is.
     const blackbox::Outcome outcome = run_tool(
-        {cmake, "-E", "chdir", tree.string(), cmake, "--workflow", "--preset", GetParam().name});
+        {cmake, "-E", "chdir", tree.string(), cmake, "--workflow", "--preset", GetParam().name},
+        {{"DEB_BUILD_OPTIONS", "nocheck"}});
     ASSERT_TRUE(succeeded(outcome)) << outcome;
     for (const ReleaseFile &file : GetParam().files) {
         if (file.name == tarball_name) {
@@ -1101,10 +1110,12 @@ TEST(FailedPackageStepTest, LeavesNoPackageInTheBuildFolder)
         return found;
     };
 
+    // Without the tests, which leave the package as it is.
     for (const std::vector<std::string> &step :
          {std::vector<std::string>{cmake, "--preset", "package"},
           std::vector<std::string>{cmake, "--build", "--preset", "package-deb"}}) {
-        const blackbox::Outcome done = run_tool(in_checkout(step));
+        const blackbox::Outcome done =
+            run_tool(in_checkout(step), {{"DEB_BUILD_OPTIONS", "nocheck"}});
         ASSERT_TRUE(succeeded(done)) << done;
     }
     ASSERT_EQ(debs().size(), 1U);
