@@ -1,8 +1,10 @@
 # Removes the release files that an earlier make left in the build folder
-# (the .debs, the source tarball, the zips, and any part of one), as configure
-# begins, so that a make that fails, in configure, in the build or in its
-# tests, leaves none of them under a release's name, and one that succeeds
-# leaves only its own. find takes the folder as it is: its path may hold
+# (the .debs, the source tarball, the zips, and any part of one), as the
+# configure of a release workflow begins (the presets that make release
+# files set LOGICAL_OPERATORS_RELEASE_BUILD), so that a make that fails, in
+# configure, in the build or in its tests, leaves none of them under a
+# release's name, and one that succeeds leaves only its own. Each release
+# step removes the files of its own names too (packaging/release.py). find takes the folder as it is: its path may hold
 # [, * or ?, which file(GLOB) would read as patterns.
 
 if(CMAKE_HOST_UNIX)

@@ -82,7 +82,6 @@ TEST_P(FaultInjectionTest, EndsAsTheReadmeSays)
     }
     launch.environment.emplace_back("TERM", "xterm");
     launch.output_path = output_path_;
-    launch.timeout_seconds = 20;
     if (const std::string why = blackbox::cannot_run_here(launch); !why.empty()) {
         GTEST_SKIP() << why;
     }

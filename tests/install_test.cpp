@@ -114,7 +114,6 @@ blackbox::Outcome run_cmake(const std::vector<std::string> &arguments, const fs:
     if (!destdir.empty()) {
         launch.environment.emplace_back("DESTDIR", destdir.string());
     }
-    launch.timeout_seconds = 120;
     return blackbox::run(launch);
 }
 
@@ -482,7 +481,6 @@ TEST_P(UninstallTest, RemovesWhatTheLastInstallWroteAfterCpackRanInTheBuildFolde
     blackbox::Launch cpack;
     cpack.command = {LOGICAL_OPERATORS_CMAKE, "-E", "chdir", plain_build.string(),
                      (fs::path(LOGICAL_OPERATORS_CMAKE).parent_path() / "cpack").string()};
-    cpack.timeout_seconds = 120;
     blackbox::run(cpack);
 
     const blackbox::Outcome outcome = uninstall(destdir_);
@@ -510,7 +508,6 @@ TEST_P(UninstallTest, LeavesTheFilesThatDpkgListsAsAPackages)
         launch.environment.emplace_back("DESTDIR", destdir_.string());
     }
     launch.environment.emplace_back("PATH", search_path);
-    launch.timeout_seconds = 120;
     const blackbox::Outcome outcome = blackbox::run(launch);
     EXPECT_FALSE(succeeded(outcome)) << outcome;
     const std::string said = outcome.output + outcome.error;

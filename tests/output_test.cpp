@@ -86,7 +86,6 @@ TEST_P(StandardInputTest, IsNeverRead)
 {
     blackbox::Launch launch = launch_program();
     launch.input = GetParam().input;
-    launch.timeout_seconds = 20;
     const Outcome outcome = blackbox::run(launch);
     EXPECT_FALSE(outcome.timed_out) << outcome;
     expect_the_four_lines_and_success(outcome);

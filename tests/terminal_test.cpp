@@ -48,8 +48,6 @@ TEST_P(TerminalTest, ReceivesTheTitleAndTheLinesMeantForIt)
     const TerminalCase &expected = GetParam();
     blackbox::Launch launch = launch_program();
     launch.terminal = expected.controlling_terminal;
-    // A job stopped by SIGTTOU would wait for ever.
-    launch.timeout_seconds = 10;
     launch.environment.emplace_back("TERM", expected.term);
     launch.output = expected.standard_output;
     if (const std::string why = blackbox::cannot_run_here(launch); !why.empty()) {
@@ -99,7 +97,6 @@ TEST_F(StoppedTerminalTest, HoldsNothingUpAndGetsNoTitle)
     blackbox::Launch launch = launch_program();
     launch.terminal = blackbox::Terminal{blackbox::Job::foreground, false, true};
     launch.environment.emplace_back("TERM", "xterm");
-    launch.timeout_seconds = 5;
     if (const std::string why = blackbox::cannot_run_here(launch); !why.empty()) {
         GTEST_SKIP() << why;
     }

@@ -71,7 +71,6 @@ blackbox::Outcome run_cmake(const std::vector<std::string> &arguments)
     blackbox::Launch launch;
     launch.command = {LOGICAL_OPERATORS_CMAKE};
     launch.command.insert(launch.command.end(), arguments.begin(), arguments.end());
-    launch.timeout_seconds = 120;
     return blackbox::run(launch);
 }
 

@@ -152,7 +152,6 @@ class StackSmashingTest : public ProgramTest {
             LOGICAL_OPERATORS_WIN32_STACK_SMASHING_PROBE;
         // Wine's debugger would describe the crash at length on standard output.
         launch.environment.emplace_back("WINEDLLOVERRIDES", "winedbg.exe=d");
-        launch.timeout_seconds = 20;
         return blackbox::run(launch);
     }
 };

@@ -341,6 +341,16 @@ void append_available(int fd, std::string &to, bool &open)
 
 } // namespace
 
+int default_timeout_seconds()
+{
+    const char *test_timeout = std::getenv("LOGICAL_OPERATORS_TEST_TIMEOUT");
+    if (test_timeout == nullptr || *test_timeout == '\0') {
+        return 300;
+    }
+    const long seconds = std::strtol(test_timeout, nullptr, 10);
+    return static_cast<int>(std::max(1L, seconds * 9 / 10));
+}
+
 std::optional<std::string> find_on_path(const std::string &command)
 {
     if (command.find('/') != std::string::npos) {

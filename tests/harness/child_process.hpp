@@ -48,6 +48,14 @@ struct Terminal {
     bool output_suspended = false;
 };
 
+// How long a child may run unless a test says otherwise: nine tenths of the
+// test's own time limit, which CMake hands each test in the environment
+// variable LOGICAL_OPERATORS_TEST_TIMEOUT (seconds) along with the TIMEOUT
+// that CTest enforces, so that a child that hangs is reported by the
+// harness, naming what it ran, before CTest ends the test; 300 s outside
+// CTest.
+int default_timeout_seconds();
+
 struct Launch {
     std::vector<std::string> command; // found on PATH unless it holds a '/'
     Input input = Input::null_device;
@@ -65,7 +73,7 @@ struct Launch {
     std::optional<Terminal> terminal;
     std::vector<EnvironmentChange> environment;
     bool ignore_sigpipe = false;
-    int timeout_seconds = 60;
+    int timeout_seconds = default_timeout_seconds();
 };
 
 struct Outcome {

@@ -15,7 +15,6 @@ const std::map<std::string, std::string> &packages()
     static const std::map<std::string, std::string> known = {
         {"aarch64-linux-gnu-g++", "g++-aarch64-linux-gnu"},
         {"arm-linux-gnueabihf-g++", "g++-arm-linux-gnueabihf"},
-        {"bsdtar", "libarchive-tools"},
         {"clang++", "clang, libc++-dev and libc++abi-dev"},
         {"diffoscope", "diffoscope-minimal"},
         {"dpkg-architecture", "dpkg-dev"},

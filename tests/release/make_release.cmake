@@ -3,7 +3,7 @@
 #   cmake -DSOURCE=dir -DWORK=dir -DWORKFLOWS=file -DCOMMIT_TIME=seconds
 #         [-DFOLDER=name] [-DUMASK=octal] [-DFILE_TIME=[[CC]YY]MMDDhhmm]
 #         [-DALL_EXECUTABLE=ON] [-DTIME_ZONE=tz] [-DLOCALE=name] [-DRUN_AS=uid]
-#         [-DCROSS_SHELL=architecture] [-DREPROTEST=ON -DCONTROL=dir]
+#         [-DCROSS_SHELL=architecture] [-DREPROTEST=ON -DCONTROL=dir] [-DFIRST=ON]
 #         -P make_release.cmake
 #
 # The tracked files of SOURCE as they stand (every file but the build trees,
@@ -25,8 +25,10 @@
 # lists them in release_workflows, and sets for each its folder, why it
 # cannot run here (or ""), the tools and the Debian packages it needs and
 # the names of the files it makes, * for the rest of a name, as
-# release_workflow_<name>_folder, _unavailable, _tools, _packages and _files.
-# Each workflow that can run here runs, in the order listed, and the files it
+# release_workflow_<name>_folder, _unavailable, _tools, _packages and _files,
+# and whether the first make alone runs it, as _first_make_only.
+# Each workflow that can run here runs, in the order listed (those marked for
+# the first make alone only with FIRST), and the files it
 # made are copied to WORK/files/<its folder>; the tests skip those of the
 # others, saying why, as this script does.
 #
@@ -39,7 +41,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 foreach(required SOURCE WORK WORKFLOWS COMMIT_TIME)
-    if(NOT ${required})
+    if("${${required}}" STREQUAL "")
         message(FATAL_ERROR "make_release.cmake needs -D${required}=...")
     endif()
 endforeach()
@@ -122,6 +124,13 @@ if(ALL_EXECUTABLE)
 endif()
 
 set(environment "TMPDIR=${temporary}")
+# The native tests, which leave the .deb's bytes as they are, run in the first
+# make's dpkg-buildpackage alone: the others compare the bytes.
+set(no_tests "")
+if(NOT FIRST)
+    set(no_tests "DEB_BUILD_OPTIONS=nocheck")
+    list(APPEND environment ${no_tests})
+endif()
 if(TIME_ZONE)
     list(APPEND environment "TZ=${TIME_ZONE}")
 endif()
@@ -181,6 +190,9 @@ foreach(workflow IN LISTS release_workflows)
     set(tools "${release_workflow_${workflow}_tools}")
     set(packages "${release_workflow_${workflow}_packages}")
     set(names "${release_workflow_${workflow}_files}")
+    if(release_workflow_${workflow}_first_make_only AND NOT FIRST)
+        continue()
+    endif()
     if(NOT reason STREQUAL "")
         message(STATUS "Not made: ${workflow}, as ${reason}")
         continue()
@@ -284,7 +296,7 @@ if(reprotest_program)
     message(STATUS "reprotest, from ${tree}: ${commands}")
     execute_process(
         COMMAND "${CMAKE_COMMAND}" -E env "LOGICAL_OPERATORS_RELEASE_FILES=${files}"
-            "TMPDIR=${temporary}"
+            "TMPDIR=${temporary}" ${no_tests}
             "${reprotest_program}" --verbosity 1 --store-dir "${WORK}/reprotest"
             --control-build "${WORK}/control" "--vary=${variations}"
             --vary=locales.locale=C.UTF-8 -c "${commands}" "${tree}" "${artifacts}"
@@ -317,7 +329,11 @@ else()
         set(folder "${folder_of_${workflow}}")
         file(MAKE_DIRECTORY "${files}/${folder}")
         foreach(name IN LISTS names_of_${workflow})
-            execute_process(COMMAND find . -maxdepth 1 -type f -name "${name}"
+            set(match -maxdepth 1 -name "${name}")
+            if(name MATCHES "/")
+                set(match -path "./${name}")
+            endif()
+            execute_process(COMMAND find . -type f ${match}
                 WORKING_DIRECTORY "${tree}/${folder}" OUTPUT_VARIABLE found
                 COMMAND_ERROR_IS_FATAL ANY)
             string(STRIP "${found}" found)

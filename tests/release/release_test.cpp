@@ -8,6 +8,7 @@
 // wherever and whenever made them.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -94,14 +97,13 @@ std::string with_crlf(const std::string &text)
     return converted;
 }
 
+// With the harness's limit, which grows with the test's own.
 blackbox::Outcome run_tool(std::vector<std::string> command,
-                           std::vector<blackbox::EnvironmentChange> environment = {},
-                           int timeout_seconds = 300)
+                           std::vector<blackbox::EnvironmentChange> environment = {})
 {
     blackbox::Launch launch;
     launch.command = std::move(command);
     launch.environment = std::move(environment);
-    launch.timeout_seconds = timeout_seconds;
     return blackbox::run(launch);
 }
 
@@ -128,8 +130,10 @@ struct ReleaseFile {
 // A release workflow, as tests/release/CMakeLists.txt lists them.
 struct Workflow {
     std::string name;
-    fs::path folder;         // where it leaves its files
-    std::string unavailable; // why it cannot run here, as configure found
+    fs::path folder;          // where it leaves its files
+    std::string unavailable;  // why it cannot run here, as configure found
+    std::string build_preset; // the step that makes its files
+    bool every_make;          // or the first make's alone
     std::vector<std::string> tools;
     std::vector<std::string> packages; // Debian's, that bring no tool
     std::vector<ReleaseFile> files;
@@ -146,7 +150,8 @@ const std::vector<Workflow> &workflows()
 
 const Workflow &workflow_named(const std::string &name)
 {
-    static const Workflow none{"", "", "no release workflow of that name is listed", {}, {}, {}};
+    static const Workflow none{"", "", "no release workflow of that name is listed", "", false, {},
+                               {}, {}};
     const auto found =
         std::find_if(workflows().begin(), workflows().end(),
                      [&name](const Workflow &workflow) { return workflow.name == name; });
@@ -250,17 +255,25 @@ bool name_matches(const std::string &name, const std::string &pattern)
            name.compare(name.size() - end.size(), end.size(), end) == 0;
 }
 
-// The one file in `folder` with that name, a * in it standing for the rest.
-fs::path find_file(const fs::path &folder, const std::string &pattern)
+// The one file in `folder` with that name, a * in it standing for the rest;
+// for a path, in its folder below `folder` where there is one (a workflow's
+// folder), else in `folder` itself (where a make keeps its files).
+fs::path find_file(const fs::path &folder, const std::string &path_pattern)
 {
+    const fs::path relative(path_pattern);
+    const std::string pattern = relative.filename().string();
+    const fs::path where =
+        relative.has_parent_path() && fs::is_directory(folder / relative.parent_path())
+            ? folder / relative.parent_path()
+            : folder;
     std::vector<fs::path> found;
     std::error_code missing;
-    for (const auto &entry : fs::directory_iterator(folder, missing)) {
+    for (const auto &entry : fs::directory_iterator(where, missing)) {
         if (name_matches(entry.path().filename().string(), pattern)) {
             found.push_back(entry.path());
         }
     }
-    return found.size() == 1 ? found.front() : folder / pattern;
+    return found.size() == 1 ? found.front() : where / pattern;
 }
 
 // Whether a release workflow would make a file of that name: an archive,
@@ -294,8 +307,7 @@ std::string differences(const fs::path &first_file, const fs::path &second_file)
         return "\n(" + diffoscope.missing + ": it would show what differs)";
     }
     const blackbox::Outcome shown = run_tool({diffoscope.path, "--no-progress", "--text", "-",
-                                              first_file.string(), second_file.string()},
-                                             {}, 900);
+                                              first_file.string(), second_file.string()});
     return "\ndiffoscope " + first_file.string() + " " + second_file.string() + ":\n" +
            shown.output + shown.error;
 }
@@ -315,7 +327,7 @@ void expect_same_bytes(const fs::path &first_file, const fs::path &second_file)
         << (difference.first - first.begin()) << shown;
 }
 
-// A name for a test row: "win32-package" as "Win32Package".
+// A name for a test row: "package-win32" as "PackageWin32".
 std::string row_name(const std::string &text)
 {
     std::string name;
@@ -376,8 +388,9 @@ class ReleaseFileTest : public testing::Test {
 };
 
 // The Debian packages: one for the architecture of the machine that makes
-// it, and one for each ARM architecture, cross-built, whose program runs here
-// under the emulator that its toolchain file names. Each is examined alike.
+// it, and one for each architecture of cmake/architectures.txt, cross-built,
+// whose program runs here under the emulator that the table names. Each is
+// examined alike.
 struct DebianPackage {
     std::string name;
     std::string workflow;
@@ -416,22 +429,40 @@ class DebianPackageTest : public testing::WithParamInterface<DebianPackage>,
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DebianPackageTest,
-    testing::Values(DebianPackage{"Native", "package", "DebianPackage", "", {}, std::nullopt},
-                    DebianPackage{"Arm64",
-                                  "package-arm64",
-                                  "Arm64DebianPackage",
-                                  "arm64",
-                                  {LOGICAL_OPERATORS_ARM64_EMULATOR},
-                                  blackbox::ElfHeader{LOGICAL_OPERATORS_ARM64_ELF_HEADER}},
-                    DebianPackage{"Armhf",
-                                  "package-armhf",
-                                  "ArmhfDebianPackage",
-                                  "armhf",
-                                  {LOGICAL_OPERATORS_ARMHF_EMULATOR},
-                                  blackbox::ElfHeader{LOGICAL_OPERATORS_ARMHF_ELF_HEADER}}),
-    CaseName());
+// The architectures of cmake/architectures.txt, each cross-built into a .deb
+// by its package-deb-<architecture> workflow.
+struct CrossArchitecture {
+    std::string name;                  // as Debian names it
+    std::vector<std::string> emulator; // what runs its programs here
+    blackbox::ElfHeader elf_header;    // what its programs must be
+};
+
+const std::vector<CrossArchitecture> &cross_architectures()
+{
+    static const std::vector<CrossArchitecture> listed = {
+#include "release_architectures.inc"
+    };
+    return listed;
+}
+
+std::vector<DebianPackage> debian_packages()
+{
+    std::vector<DebianPackage> rows = {
+        DebianPackage{"Native", "package-deb", "DebianPackage", "", {}, std::nullopt}};
+    std::transform(cross_architectures().begin(), cross_architectures().end(),
+                   std::back_inserter(rows), [](const CrossArchitecture &cross) {
+                       return DebianPackage{row_name(cross.name),
+                                            "package-deb-" + cross.name,
+                                            row_name(cross.name) + "DebianPackage",
+                                            cross.name,
+                                            cross.emulator,
+                                            cross.elf_header};
+                   });
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DebianPackageTest, testing::ValuesIn(debian_packages()),
+                         CaseName());
 
 TEST_P(DebianPackageTest, PassesLintianWithNoErrorOrWarning)
 {
@@ -577,8 +608,8 @@ TEST_P(DebianPackageTest, ItsInstalledProgramWritesTheFourLines)
 class SourceTarballTest : public ReleaseFileTest {
   protected:
     SourceTarballTest()
-        : ReleaseFileTest(unavailable(workflow_named("package")),
-                          first_made(workflow_named("package"), "SourceTarball"))
+        : ReleaseFileTest(unavailable(workflow_named("package-deb")),
+                          first_made(workflow_named("package-deb"), "SourceTarball"))
     {
     }
 
@@ -674,18 +705,24 @@ TEST_F(SourceTarballTest, IsGitArchiveOfTheCommitItNames)
 }
 
 // As GNU's `make distcheck` does: the release builds and passes its tests on
-// its own, with nothing from the tree it was made from. The README's test
-// command makes no release file, and stays below 1 GiB.
+// its own, with nothing from the tree it was made from, the Windows tests
+// twice over. The README's test command makes no release file, and stays
+// below 1 GiB. CI runs it here alone, in the tarball of its clone's commit.
 TEST_F(SourceTarballTest, PassesTheReadmesTestCommand)
 {
     ScratchFolder unpacked;
     extract_archive(file_, unpacked.path());
     const fs::path tree = unpacked.path() / folder_;
     const blackbox::Outcome outcome =
-        run_tool({cmake, "-E", "chdir", tree.string(), cmake, "--workflow", "--preset", "default"},
-                 {}, 1700);
+        run_tool({cmake, "-E", "chdir", tree.string(), cmake, "--workflow", "--preset", "default"});
     EXPECT_TRUE(succeeded(outcome)) << outcome;
     EXPECT_TRUE(contains(outcome.output, "100% tests passed")) << outcome;
+    // The Windows tests twice over, so that their Wine session can start again.
+    const blackbox::Outcome again =
+        run_tool({cmake, "-E", "chdir", tree.string(), "ctest", "--preset", "default", "-R",
+                  "^win32\\.", "--repeat", "until-fail:2"});
+    EXPECT_TRUE(succeeded(again)) << again;
+    EXPECT_TRUE(contains(again.output, "100% tests passed")) << again;
 
     // Symbolic links are not followed: the Wine prefix links to /.
     for (const auto &entry : fs::recursive_directory_iterator(tree / "build")) {
@@ -732,19 +769,20 @@ class SourceTarballWorkflowTest : public testing::TestWithParam<Workflow> {};
 TEST_P(SourceTarballWorkflowTest, MakesTheSameReleaseFilesAgain)
 {
     for (const std::string &why :
-         {unavailable(workflow_named("package")), unavailable(GetParam())}) {
+         {unavailable(workflow_named("package-deb")), unavailable(GetParam())}) {
         if (!why.empty()) {
             GTEST_SKIP() << why;
         }
     }
-    const fs::path tarball = first_made(workflow_named("package"), "SourceTarball");
+    const fs::path tarball = first_made(workflow_named("package-deb"), "SourceTarball");
     ASSERT_TRUE(fs::exists(tarball)) << tarball;
     ScratchFolder unpacked;
     extract_archive(tarball, unpacked.path());
     const fs::path tree = unpacked.path() / ("logical-operators-" + version);
+    // Without the tests, which leave the package as it is.
     const blackbox::Outcome outcome = run_tool(
-        {cmake, "-E", "chdir", tree.string(), cmake, "--workflow", "--preset", GetParam().name}, {},
-        1700);
+        {cmake, "-E", "chdir", tree.string(), cmake, "--workflow", "--preset", GetParam().name},
+        {{"DEB_BUILD_OPTIONS", "nocheck"}});
     ASSERT_TRUE(succeeded(outcome)) << outcome;
     for (const ReleaseFile &file : GetParam().files) {
         if (file.name == tarball_name) {
@@ -769,9 +807,9 @@ INSTANTIATE_TEST_SUITE_P(Table, SourceTarballWorkflowTest, testing::ValuesIn(wor
 // natively and cross-built, without the tests, makes the workflows' .debs,
 // byte for byte, beside the tree.
 struct DeveloperBuild {
-    const char *name;
-    const char *workflow;
-    const char *label; // the workflow's .deb
+    std::string name;
+    std::string workflow;
+    std::string label; // the workflow's .deb
     std::vector<std::string> options;
 
     friend void PrintTo(const DeveloperBuild &row, std::ostream *stream) { *stream << row.name; }
@@ -781,7 +819,7 @@ class DpkgBuildpackageTest : public testing::TestWithParam<DeveloperBuild> {};
 
 TEST_P(DpkgBuildpackageTest, MakesTheWorkflowsDebAtTheTopOfTheTree)
 {
-    for (const std::string &why : {unavailable(workflow_named("package")),
+    for (const std::string &why : {unavailable(workflow_named("package-deb")),
                                    unavailable(workflow_named(GetParam().workflow))}) {
         if (!why.empty()) {
             GTEST_SKIP() << why;
@@ -791,28 +829,32 @@ TEST_P(DpkgBuildpackageTest, MakesTheWorkflowsDebAtTheTopOfTheTree)
     const fs::path released = first_made(workflow_named(GetParam().workflow), GetParam().label);
     ASSERT_TRUE(fs::exists(released)) << released;
     ScratchFolder unpacked;
-    extract_archive(first_made(workflow_named("package"), "SourceTarball"), unpacked.path());
+    extract_archive(first_made(workflow_named("package-deb"), "SourceTarball"), unpacked.path());
     const fs::path tree = unpacked.path() / ("logical-operators-" + version);
     std::vector<std::string> command = {
         cmake, "-E", "chdir", tree.string(), dpkg_buildpackage.path, "-us", "-uc", "-b"};
     command.insert(command.end(), GetParam().options.begin(), GetParam().options.end());
-    const blackbox::Outcome built = run_tool(command, {{"DEB_BUILD_OPTIONS", "nocheck"}}, 900);
+    const blackbox::Outcome built = run_tool(command, {{"DEB_BUILD_OPTIONS", "nocheck"}});
     ASSERT_TRUE(succeeded(built)) << built;
     expect_same_bytes(unpacked.path() / released.filename(), released);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DpkgBuildpackageTest,
-    testing::Values(DeveloperBuild{"Native", "package", "DebianPackage", {}},
-                    DeveloperBuild{"Arm64",
-                                   "package-arm64",
-                                   "Arm64DebianPackage",
-                                   {"--host-arch", "arm64", "-Pcross,nocheck"}},
-                    DeveloperBuild{"Armhf",
-                                   "package-armhf",
-                                   "ArmhfDebianPackage",
-                                   {"--host-arch", "armhf", "-Pcross,nocheck"}}),
-    CaseName());
+std::vector<DeveloperBuild> developer_builds()
+{
+    std::vector<DeveloperBuild> rows = {
+        DeveloperBuild{"Native", "package-deb", "DebianPackage", {}}};
+    std::transform(cross_architectures().begin(), cross_architectures().end(),
+                   std::back_inserter(rows), [](const CrossArchitecture &cross) {
+                       return DeveloperBuild{row_name(cross.name),
+                                             "package-deb-" + cross.name,
+                                             row_name(cross.name) + "DebianPackage",
+                                             {"--host-arch", cross.name, "-Pcross,nocheck"}};
+                   });
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DpkgBuildpackageTest, testing::ValuesIn(developer_builds()),
+                         CaseName());
 
 // As Debian's build machines build it: in a minimal chroot of this machine's
 // Debian release that holds build-essential and nothing else until apt
@@ -822,7 +864,7 @@ INSTANTIATE_TEST_SUITE_P(
 // It needs root, debootstrap and Debian's package archive.
 TEST(MinimalChrootTest, MakesTheReleasesDebWithOnlyBuildEssentialAndTheBuildDepends)
 {
-    const std::string why = unavailable(workflow_named("package"));
+    const std::string why = unavailable(workflow_named("package-deb"));
     if (!why.empty()) {
         GTEST_SKIP() << why;
     }
@@ -837,20 +879,19 @@ TEST(MinimalChrootTest, MakesTheReleasesDebWithOnlyBuildEssentialAndTheBuildDepe
     if (!std::regex_search(os_release, codename, std::regex("\nVERSION_CODENAME=([a-z]+)\n"))) {
         GTEST_SKIP() << "/etc/os-release names no Debian release to bootstrap";
     }
-    const fs::path released = first_made(workflow_named("package"), "DebianPackage");
+    const fs::path released = first_made(workflow_named("package-deb"), "DebianPackage");
     ASSERT_TRUE(fs::exists(released)) << released;
 
     ScratchFolder scratch("chroot");
     const fs::path root = scratch.path() / "root";
     const blackbox::Outcome bootstrapped =
         run_tool({debootstrap.path, "--variant=minbase", "--include=build-essential",
-                  codename[1].str(), root.string()},
-                 {}, 1500);
+                  codename[1].str(), root.string()});
     if (!succeeded(bootstrapped)) {
         GTEST_SKIP() << "debootstrap could not make the chroot: " << bootstrapped;
     }
     fs::create_directories(root / "build");
-    extract_archive(first_made(workflow_named("package"), "SourceTarball"), root / "build");
+    extract_archive(first_made(workflow_named("package-deb"), "SourceTarball"), root / "build");
 
     const blackbox::Outcome built =
         run_tool({unshare.path, "--mount", "--pid", "--fork", "sh", "-c",
@@ -861,8 +902,7 @@ chroot "$1" sh -ec 'cd "/build/$1"
 apt-get update -q
 DEBIAN_FRONTEND=noninteractive apt-get build-dep -q -y --no-install-recommends ./
 dpkg-buildpackage -us -uc -b' sh "$2")",
-                  "sh", root.string(), "logical-operators-" + version},
-                 {}, 1500);
+                  "sh", root.string(), "logical-operators-" + version});
     ASSERT_TRUE(succeeded(built)) << built;
     EXPECT_TRUE(says(built, "100% tests passed")) << built;
     expect_same_bytes(root / "build" / released.filename(), released);
@@ -946,11 +986,11 @@ class SourceTarballCheckoutTest : public testing::TestWithParam<Checkout> {};
 
 TEST_P(SourceTarballCheckoutTest, HoldsExactlyTheTrackedFilesAndTheSameBytes)
 {
-    const std::string why = unavailable(workflow_named("package"));
+    const std::string why = unavailable(workflow_named("package-deb"));
     if (!why.empty()) {
         GTEST_SKIP() << why;
     }
-    const fs::path released = first_made(workflow_named("package"), "SourceTarball");
+    const fs::path released = first_made(workflow_named("package-deb"), "SourceTarball");
     ASSERT_TRUE(fs::exists(released)) << released;
 
     // A clone of the commit the release was made from.
@@ -1048,7 +1088,7 @@ INSTANTIATE_TEST_SUITE_P(
 // it leaves the packages of other architectures alone.
 TEST(FailedPackageStepTest, LeavesNoPackageInTheBuildFolder)
 {
-    const std::string why = unavailable(workflow_named("package"));
+    const std::string why = unavailable(workflow_named("package-deb"));
     if (!why.empty()) {
         GTEST_SKIP() << why;
     }
@@ -1070,10 +1110,12 @@ TEST(FailedPackageStepTest, LeavesNoPackageInTheBuildFolder)
         return found;
     };
 
+    // Without the tests, which leave the package as it is.
     for (const std::vector<std::string> &step :
          {std::vector<std::string>{cmake, "--preset", "package"},
-          std::vector<std::string>{cmake, "--build", "--preset", "deb"}}) {
-        const blackbox::Outcome done = run_tool(in_checkout(step));
+          std::vector<std::string>{cmake, "--build", "--preset", "package-deb"}}) {
+        const blackbox::Outcome done =
+            run_tool(in_checkout(step), {{"DEB_BUILD_OPTIONS", "nocheck"}});
         ASSERT_TRUE(succeeded(done)) << done;
     }
     ASSERT_EQ(debs().size(), 1U);
@@ -1081,8 +1123,9 @@ TEST(FailedPackageStepTest, LeavesNoPackageInTheBuildFolder)
     const std::string other = "logical-operators_" + version + "_mips64el.deb";
     write_file(checkout / "build/package" / other, "another make's\n");
 
-    const blackbox::Outcome failed = run_tool(in_checkout({cmake, "--build", "--preset", "deb"}),
-                                              {{"SOURCE_DATE_EPOCH", "soon"}});
+    const blackbox::Outcome failed =
+        run_tool(in_checkout({cmake, "--build", "--preset", "package-deb"}),
+                 {{"SOURCE_DATE_EPOCH", "soon"}});
     EXPECT_FALSE(succeeded(failed)) << failed;
     EXPECT_TRUE(contains(failed.output + failed.error, "SOURCE_DATE_EPOCH must be a number"))
         << failed;
@@ -1119,10 +1162,10 @@ blackbox::Outcome run_workflow(const fs::path &checkout, const std::string &work
 {
     return run_tool(
         {cmake, "-E", "chdir", checkout.string(), cmake, "--workflow", "--preset", workflow},
-        std::move(environment), 1700);
+        std::move(environment));
 }
 
-// A release make that fails, in configure (where NEWS.md and
+// A release make that fails, before it builds (where NEWS.md and
 // debian/changelog disagree, say), in the build or in the tests that
 // dpkg-buildpackage runs, leaves no file of a release's name in its
 // folder: not the files of an earlier make (another version's, another
@@ -1140,7 +1183,7 @@ class FailedMakeTest : public testing::TestWithParam<FailedMake> {};
 
 TEST_P(FailedMakeTest, LeavesNoFileOfAReleasesName)
 {
-    const std::string why = unavailable(workflow_named("package"));
+    const std::string why = unavailable(workflow_named("package-deb"));
     if (!why.empty()) {
         GTEST_SKIP() << why;
     }
@@ -1158,8 +1201,12 @@ TEST_P(FailedMakeTest, LeavesNoFileOfAReleasesName)
         write_file(folder / name, "an earlier make's\n");
     }
     ASSERT_EQ(release_named_files(folder), earlier);
+    // An everyday configure reads nothing of the release's agreement.
+    const blackbox::Outcome plain =
+        run_tool({cmake, "-S", checkout.string(), "-B", (checkout / "build/plain").string()});
+    EXPECT_TRUE(succeeded(plain)) << plain;
 
-    const blackbox::Outcome made = run_workflow(checkout, "package");
+    const blackbox::Outcome made = run_workflow(checkout, "package-deb");
     EXPECT_FALSE(succeeded(made)) << made;
     EXPECT_TRUE(says(made, GetParam().said)) << made;
     EXPECT_EQ(release_named_files(folder), std::set<std::string>{}) << made;
@@ -1167,7 +1214,7 @@ TEST_P(FailedMakeTest, LeavesNoFileOfAReleasesName)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FailedMakeTest,
-    testing::Values(FailedMake{"InConfigure", "NEWS.md",
+    testing::Values(FailedMake{"WhereTheNewsIsNotThisVersions", "NEWS.md",
                                [](const std::string &text) {
                                    return std::string(text).replace(text.find("\n## "), 4,
                                                                     "\n## 0.");
@@ -1209,43 +1256,59 @@ struct RefusedRelease {
 
 class RefusedReleaseTest : public testing::TestWithParam<RefusedRelease> {};
 
+// Configured plainly, and then made in an environment that the make alone is
+// given: what it reads, it reads as it makes the file, not at configure.
 TEST_P(RefusedReleaseTest, StopsSayingWhyAndLeavesNoReleaseFile)
 {
-    const std::string why = unavailable(workflow_named(GetParam().workflow));
+    const Workflow &workflow = workflow_named(GetParam().workflow);
+    const std::string why = unavailable(workflow);
     if (!why.empty()) {
         GTEST_SKIP() << why;
     }
     ScratchFolder scratch;
     const fs::path checkout = clone_of_release(scratch);
     ASSERT_FALSE(HasFatalFailure());
-    const blackbox::Outcome made =
-        run_workflow(checkout, GetParam().workflow, GetParam().environment);
+    const blackbox::Outcome configured =
+        run_tool({cmake, "-E", "chdir", checkout.string(), cmake, "--preset",
+                  workflow.folder.filename().string()});
+    ASSERT_TRUE(succeeded(configured)) << configured;
+    const blackbox::Outcome made = run_tool({cmake, "-E", "chdir", checkout.string(), cmake,
+                                             "--build", "--preset", workflow.build_preset},
+                                            GetParam().environment);
     EXPECT_FALSE(succeeded(made)) << made;
     EXPECT_TRUE(says(made, GetParam().said)) << made;
-    EXPECT_EQ(release_named_files(checkout / workflow_named(GetParam().workflow).folder),
-              std::set<std::string>{})
-        << made;
+    EXPECT_EQ(release_named_files(checkout / workflow.folder), std::set<std::string>{}) << made;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedReleaseTest,
     testing::Values(RefusedRelease{"UnprotectedProgram",
-                                   "package",
+                                   "package-deb",
                                    {{"DEB_CXXFLAGS_APPEND", "-fno-stack-protector"},
                                     {"DEB_BUILD_OPTIONS", "nocheck"}},
                                    "lacks the hardening HACKING.md promises:\n  Stack protected\n"},
                     RefusedRelease{"DebAfter2446",
-                                   "package",
+                                   "package-deb",
                                    {{"SOURCE_DATE_EPOCH", "99999999999"}},
                                    "dpkg-deb dates a .deb's files no later than 15032385535"},
                     RefusedRelease{"ZipAfter2106",
-                                   "win32-package",
+                                   "package-win32",
                                    {{"SOURCE_DATE_EPOCH", "4294967296"}},
                                    "holds the time in 32 bits, up to 4294967295"},
                     RefusedRelease{"ZipBefore1980",
-                                   "win32-package",
+                                   "package-win32",
                                    {{"SOURCE_DATE_EPOCH", "315532799"}},
-                                   "a zip's dates begin at 315532800"}),
+                                   "a zip's dates begin at 315532800"},
+                    // 0 would be written as 1980-01-01 12:01, and a time after
+                    // 2107 as 1980-01-01 00:00.
+                    RefusedRelease{"WebZipBefore1980",
+                                   "package-web",
+                                   {{"SOURCE_DATE_EPOCH", "0"}},
+                                   "a zip's dates begin at 315532800"},
+                    RefusedRelease{"WebZipAfter2107",
+                                   "package-web",
+                                   {{"SOURCE_DATE_EPOCH", "4354819200"}},
+                                   "and end at 4354819198 (2107-12-31 23:59:58 UTC)"}),
     CaseName());
 
 // Made from a checkout whose work tree holds what its commit does not, the
@@ -1267,11 +1330,11 @@ class DebianPackageCheckoutTest : public testing::TestWithParam<DebianPackageChe
 
 TEST_P(DebianPackageCheckoutTest, IsTheReleasesOrNoneAtAll)
 {
-    const std::string why = unavailable(workflow_named("package"));
+    const std::string why = unavailable(workflow_named("package-deb"));
     if (!why.empty()) {
         GTEST_SKIP() << why;
     }
-    const fs::path released = first_made(workflow_named("package"), "DebianPackage");
+    const fs::path released = first_made(workflow_named("package-deb"), "DebianPackage");
     ASSERT_TRUE(fs::exists(released)) << released;
     ScratchFolder scratch;
     const fs::path checkout = GetParam().checkout.prepare(clone_of_release(scratch), scratch);
@@ -1279,7 +1342,7 @@ TEST_P(DebianPackageCheckoutTest, IsTheReleasesOrNoneAtAll)
 
     // Without the tests, which leave the package as it is.
     const blackbox::Outcome made =
-        run_workflow(checkout, "package", {{"DEB_BUILD_OPTIONS", "nocheck"}});
+        run_workflow(checkout, "package-deb", {{"DEB_BUILD_OPTIONS", "nocheck"}});
     const fs::path folder = checkout / "build/package";
     if (GetParam().refused != nullptr) {
         EXPECT_FALSE(succeeded(made)) << made;
@@ -1310,42 +1373,75 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(row.param.checkout.name);
     });
 
-// A disk that fills as the tarball's check unpacks it (here a file system of
-// the test's own, in a mount namespace, with room for the tarball and
-// little more): the step fails, and leaves nothing of the tarball or of its
-// check behind.
-TEST(SourceTarballDiskFullTest, LeavesNothingOfTheTarballOrItsCheck)
+// A disk that fills as a release file is written (here a file system of the
+// test's own, in a mount namespace, with less room than the file needs, as
+// the build folder): the step fails, saying so, and leaves nothing of the
+// file, of its parts or of its work there.
+struct DiskFull {
+    const char *name;
+    const char *workflow;
+    std::vector<std::string> step; // release.py's, but for its folders
+    const char *file;              // the file's label in the workflow's list
+
+    friend void PrintTo(const DiskFull &row, std::ostream *stream) { *stream << row.name; }
+};
+
+class DiskFullTest : public testing::TestWithParam<DiskFull> {};
+
+TEST_P(DiskFullTest, LeavesNothingOfTheFile)
 {
-    const std::string why = unavailable(workflow_named("package"));
+    const Workflow &workflow = workflow_named(GetParam().workflow);
+    const std::string why = unavailable(workflow);
     if (!why.empty()) {
         GTEST_SKIP() << why;
     }
     REQUIRE_TOOL(unshare, "unshare");
-    const fs::path released = first_made(workflow_named("package"), "SourceTarball");
-    ASSERT_TRUE(fs::exists(released)) << released;
     ScratchFolder scratch;
     const fs::path checkout = clone_of_release(scratch);
     ASSERT_FALSE(HasFatalFailure());
     const fs::path disk = scratch.path() / "disk";
     fs::create_directories(disk);
-    const std::string kibibytes = std::to_string(fs::file_size(released) / 1024 + 32);
-    const blackbox::Outcome made =
-        run_tool({unshare.path, "--map-root-user", "--mount", "sh", "-c",
-                  R"(mount -t tmpfs -o "size=$1k" tmpfs "$2" || exit 1
-"$3" "-DSOURCE_DIR=$4" "-DOUTPUT=$2/$5" "-DPREFIX=$6" -P "$4/packaging/SourceTarball.cmake"
+    std::vector<std::string> command = {unshare.path,
+                                        "--map-root-user",
+                                        "--mount",
+                                        "sh",
+                                        "-c",
+                                        R"(mount -t tmpfs -o size=64k tmpfs "$0" || exit 1
+left=$1
+shift
+"$@"
 status=$?
-ls -A "$2" > "$7"
+ls -A "$0" > "$left"
 exit $status)",
-                  "sh", kibibytes, disk.string(), cmake, checkout.string(), tarball_name,
-                  "logical-operators-" + version, (scratch.path() / "left").string()});
+                                        disk.string(),
+                                        (scratch.path() / "left").string(),
+                                        LOGICAL_OPERATORS_PYTHON,
+                                        "-B",
+                                        (checkout / "packaging/release.py").string()};
+    command.insert(command.end(), GetParam().step.begin(), GetParam().step.end());
+    command.insert(command.end(), {"--source", checkout.string(), "--output-dir", disk.string()});
+    if (GetParam().step.front() != "tarball") {
+        command.insert(command.end(), {"--work", (scratch.path() / "work").string()});
+    }
+    const blackbox::Outcome made = run_tool(command);
     // Where no namespace or file system could be made, the command never ran.
     if (!fs::exists(scratch.path() / "left")) {
         GTEST_SKIP() << "no file system of the test's own (a user and mount namespace): " << made;
+    }
+    const fs::path released = first_made(workflow, GetParam().file);
+    if (fs::exists(released)) {
+        EXPECT_GT(fs::file_size(released), 64U * 1024U) << released << " fits on the disk";
     }
     EXPECT_FALSE(succeeded(made)) << made;
     EXPECT_TRUE(says(made, "No space left on device")) << made;
     EXPECT_EQ(read_file(scratch.path() / "left"), "") << made;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DiskFullTest,
+    testing::Values(DiskFull{"SourceTarball", "package-deb", {"tarball"}, "SourceTarball"},
+                    DiskFull{"WebZip", "package-web", {"web-zip"}, "WebZip"}),
+    CaseName());
 
 // A folder whose path CMake misreads stops configure, naming what in it is
 // wrong, before anything is built there: under Ninja a '|', with which every
@@ -1383,8 +1479,8 @@ INSTANTIATE_TEST_SUITE_P(
 class WindowsZipTest : public ReleaseFileTest {
   protected:
     WindowsZipTest()
-        : ReleaseFileTest(unavailable(workflow_named("win32-package")),
-                          first_made(workflow_named("win32-package"), "WindowsZip"))
+        : ReleaseFileTest(unavailable(workflow_named("package-win32")),
+                          first_made(workflow_named("package-win32"), "WindowsZip"))
     {
     }
 
@@ -1774,6 +1870,9 @@ std::vector<Reproduction> reproductions()
             continue;
         }
         for (const Workflow &workflow : workflows()) {
+            if (!workflow.every_make) {
+                continue;
+            }
             std::transform(workflow.files.begin(), workflow.files.end(), std::back_inserter(rows),
                            [&](const ReleaseFile &file) {
                                return Reproduction{make + "_" + file.label, make, workflow, file};
@@ -1812,5 +1911,296 @@ TEST_P(ReproducibleTest, IsTheSameByteForByteWhoeverWhereverAndWheneverMakesIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReproducibleTest, testing::ValuesIn(reproductions()), CaseName());
+
+// The web zip is made from the commit, as the other release files are: a
+// checkout whose main.cpp holds an edit that git is told not to see makes
+// the release's zip all the same.
+TEST(WebZipCheckoutTest, IsTheCommitsWhateverTheWorkTreeHolds)
+{
+    const Workflow &workflow = workflow_named("package-web");
+    const std::string why = unavailable(workflow);
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const fs::path released = first_made(workflow, "WebZip");
+    ASSERT_TRUE(fs::exists(released)) << released;
+    ScratchFolder scratch;
+    const fs::path checkout = clone_of_release(scratch);
+    ASSERT_FALSE(HasFatalFailure());
+    run_git(checkout, {"update-index", "--skip-worktree", "main.cpp"});
+    const std::string line = "Line 2 - Condition is true";
+    std::string main = read_file(checkout / "main.cpp");
+    ASSERT_NE(main.find(line), std::string::npos) << "main.cpp no longer writes " << line;
+    write_file(checkout / "main.cpp",
+               main.replace(main.find(line), line.size(), "Line 2 - edited"));
+    ASSERT_EQ(git_output(checkout, {"status", "--porcelain"}), "");
+
+    const blackbox::Outcome made = run_workflow(checkout, "package-web");
+    ASSERT_TRUE(succeeded(made)) << made;
+    expect_same_bytes(checkout / workflow.folder / released.filename(), released);
+}
+
+// A version bumped in the work tree and not committed: every release file is
+// named from the version it holds, the commit's, and none from the work tree's.
+TEST(UncommittedVersionTest, NamesEachFileFromTheVersionItHolds)
+{
+    ScratchFolder scratch;
+    const fs::path checkout = clone_of_release(scratch);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<std::string> numbers = split(version, '.');
+    ASSERT_EQ(numbers.size(), 3U) << version;
+    const std::string bumped =
+        numbers[0] + "." + std::to_string(std::stoi(numbers[1]) + 1) + "." + numbers[2];
+    for (const auto &[file, from, to] :
+         {std::tuple<std::string, std::string, std::string>{"CMakeLists.txt", "VERSION " + version,
+                                                            "VERSION " + bumped},
+          {"NEWS.md", "## " + version + " (", "## " + bumped + " ("},
+          {"debian/changelog", "logical-operators (" + version + ")",
+           "logical-operators (" + bumped + ")"}}) {
+        std::string text = read_file(checkout / file);
+        ASSERT_NE(text.find(from), std::string::npos) << file << " holds no " << from;
+        write_file(checkout / file, text.replace(text.find(from), from.size(), to));
+    }
+
+    for (const auto &[workflow_name, label, build_preset] :
+         {std::tuple<std::string, std::string, std::string>{"package-deb", "SourceTarball",
+                                                            "source-tarball"},
+          {"package-win32", "WindowsZip", "package-win32"}}) {
+        const Workflow &workflow = workflow_named(workflow_name);
+        if (!unavailable(workflow).empty()) {
+            continue;
+        }
+        const fs::path released = first_made(workflow, label);
+        const blackbox::Outcome configured =
+            run_tool({cmake, "-E", "chdir", checkout.string(), cmake, "--preset",
+                      workflow.folder.filename().string()});
+        ASSERT_TRUE(succeeded(configured)) << configured;
+        const blackbox::Outcome made = run_tool(
+            {cmake, "-E", "chdir", checkout.string(), cmake, "--build", "--preset", build_preset});
+        ASSERT_TRUE(succeeded(made)) << made;
+        EXPECT_EQ(release_named_files(checkout / workflow.folder),
+                  std::set<std::string>{released.filename().string()})
+            << made;
+        expect_same_bytes(checkout / workflow.folder / released.filename(), released);
+    }
+}
+
+// dpkg-buildpackage -S in a clone that has been used: the source package
+// holds the tracked files (but git's own .gitignore and .gitattributes,
+// which dpkg-source leaves out), and nothing of the build folders beside
+// them.
+TEST(DebianSourcePackageTest, HoldsTheTrackedFilesAndNoBuildFolder)
+{
+    REQUIRE_TOOL(dpkg_buildpackage, "dpkg-buildpackage");
+    REQUIRE_TOOL(tar, "tar");
+    ScratchFolder scratch;
+    const fs::path checkout = clone_of_release(scratch);
+    ASSERT_FALSE(HasFatalFailure());
+    std::set<std::string> tracked;
+    for (const std::string &file : lines_of(git_output(checkout, {"ls-files"}))) {
+        if (file.rfind(".git", 0) != 0) {
+            tracked.insert(file);
+        }
+    }
+    write_file(checkout / "build/package" / tarball_name, "an earlier make's\n");
+    write_file(checkout / "build/web/web/page/index.html", "an earlier build's\n");
+    write_file(checkout / "obj-x86_64-linux-gnu/CMakeCache.txt", "debhelper's\n");
+
+    const blackbox::Outcome built = run_tool({cmake, "-E", "chdir", checkout.string(),
+                                              dpkg_buildpackage.path, "-S", "-us", "-uc", "-d"});
+    ASSERT_TRUE(succeeded(built)) << built;
+    const fs::path source_tarball = scratch.path() / ("logical-operators_" + version + ".tar.xz");
+    const blackbox::Outcome listed = run_tool({tar.path, "-tJf", source_tarball.string()});
+    ASSERT_TRUE(succeeded(listed)) << listed;
+    std::set<std::string> held;
+    for (const std::string &entry : lines_of(listed.output)) {
+        const auto slash = entry.find('/');
+        if (!entry.empty() && entry.back() != '/' && slash != std::string::npos) {
+            held.insert(entry.substr(slash + 1));
+        }
+    }
+    EXPECT_EQ(held, tracked);
+}
+
+// Every release file, made under any umask, is readable by all, as a .deb is.
+TEST_P(ReproducibleTest, IsReadableByAll)
+{
+    if (!unavailable(GetParam().workflow).empty() || !is_release_archive(GetParam().file.name)) {
+        GTEST_SKIP() << "not a release file made here";
+    }
+    const fs::path made =
+        made_file(files_of(GetParam().make), GetParam().workflow, GetParam().file);
+    ASSERT_TRUE(fs::exists(made)) << made;
+    EXPECT_EQ(fs::status(made).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read)
+        << made;
+}
+
+// A release make in the background of a test, from `checkout`, with the
+// shell `then` run once its release step has begun (the source tarball of
+// the commit unpacked, dpkg-buildpackage to come), `$make` the workflow's
+// process; what it wrote goes to `log`.
+blackbox::Outcome with_a_make_under_way(const fs::path &checkout, const fs::path &log,
+                                        const std::string &then)
+{
+    return run_tool({"sh", "-c",
+                     R"(cd "$1" || exit 2
+"$4" --workflow --preset package-deb > "$2" 2>&1 &
+make=$!
+until [ -d "build/package/debian-package/$3/debian" ]; do
+    kill -0 $make 2>/dev/null || exit 3
+    sleep 0.2
+done
+)" + then,
+                     "sh", checkout.string(), log.string(), "logical-operators-" + version, cmake});
+}
+
+// The processes that run in `folder` (their working folder is in it),
+// waited for for up to `seconds` to end; those still running then, which
+// are killed.
+std::vector<std::string> processes_left_in(const fs::path &folder, int seconds)
+{
+    std::vector<std::string> left;
+    for (int tenths = 0; tenths <= seconds * 10; ++tenths) {
+        left.clear();
+        std::error_code error;
+        for (const auto &entry : fs::directory_iterator("/proc", error)) {
+            const std::string pid = entry.path().filename().string();
+            std::error_code unreadable;
+            const fs::path cwd = fs::read_symlink(entry.path() / "cwd", unreadable);
+            if (!unreadable && cwd.string().rfind(folder.string(), 0) == 0 &&
+                pid.find_first_not_of("0123456789") == std::string::npos) {
+                std::string command = read_file(entry.path() / "cmdline");
+                std::replace(command.begin(), command.end(), '\0', ' ');
+                std::string process = pid + ": ";
+                process += command;
+                left.push_back(process);
+            }
+        }
+        if (left.empty()) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    for (const std::string &process : left) {
+        run_tool({"kill", "-KILL", process.substr(0, process.find(':'))});
+    }
+    return left;
+}
+
+// SIGTERM to the workflow that makes a release ends every step it started,
+// there and then: nothing goes on to leave a release file afterwards.
+// A clone of the release's commit, in which a make is to run.
+class MakeUnderWayTest : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        const std::string why = unavailable(workflow_named("package-deb"));
+        if (!why.empty()) {
+            GTEST_SKIP() << why;
+        }
+        checkout_ = clone_of_release(scratch_);
+    }
+
+    ScratchFolder scratch_;
+    fs::path checkout_;
+};
+
+class InterruptedMakeTest : public MakeUnderWayTest {};
+
+TEST_F(InterruptedMakeTest, EndsEveryStepAndLeavesNoReleaseFile)
+{
+    const fs::path &checkout = checkout_;
+    const ScratchFolder &scratch = scratch_;
+    const blackbox::Outcome made =
+        with_a_make_under_way(checkout, scratch.path() / "make.log", R"(kill -TERM $make
+wait $make
+echo $?)");
+    ASSERT_TRUE(succeeded(made)) << made << read_file(scratch.path() / "make.log");
+    EXPECT_NE(made.output, "0\n") << made;
+    EXPECT_EQ(processes_left_in(checkout, 20), std::vector<std::string>{})
+        << read_file(scratch.path() / "make.log");
+    EXPECT_EQ(release_named_files(checkout / "build/package"), std::set<std::string>{});
+}
+
+// A second make in a build folder where one is under way stops at once,
+// saying that the folder is busy, and leaves the first to go on.
+class SecondMakeTest : public MakeUnderWayTest {};
+
+TEST_F(SecondMakeTest, SaysTheBuildFolderIsBusy)
+{
+    const fs::path &checkout = checkout_;
+    const ScratchFolder &scratch = scratch_;
+    const blackbox::Outcome made =
+        with_a_make_under_way(checkout, scratch.path() / "first.log",
+                              R"("$4" --workflow --preset package-deb > "$2.second" 2>&1
+echo "second: $?"
+kill -0 $make && echo "first: running"
+kill -TERM $make
+wait $make)");
+    const blackbox::Outcome second{
+        true, 1, 0, false, read_file(scratch.path() / "first.log.second"), "", ""};
+    EXPECT_TRUE(contains(made.output, "second: ")) << made;
+    EXPECT_FALSE(contains(made.output, "second: 0\n")) << made;
+    EXPECT_TRUE(contains(made.output, "first: running\n")) << made;
+    EXPECT_TRUE(says(second, "The build folder " + (checkout / "build/package").string() +
+                                 " is busy: another release make is running in it"))
+        << second.output;
+    processes_left_in(checkout, 20);
+}
+
+// .ci/fresh-debian killed with SIGKILL, its whole process group, while its
+// chroot is mounted and in use: nothing of it is left, no mount and no file
+// of the chroot in its temporary folder. It needs root and debootstrap.
+TEST(FreshDebianTest, KilledLeavesNoMountAndNoFileBehind)
+{
+    REQUIRE_TOOL(debootstrap, "debootstrap");
+    REQUIRE_TOOL(setsid, "setsid");
+    REQUIRE_TOOL(pgrep, "pgrep");
+    const blackbox::Outcome user = run_tool({"id", "-u"});
+    if (user.output != "0\n") {
+        GTEST_SKIP() << "debootstrap and chroot need root";
+    }
+    ScratchFolder scratch("fresh-debian");
+    const fs::path checkout = clone_of_release(scratch);
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path temporary = scratch.path() / "tmp";
+    fs::create_directories(temporary);
+    const blackbox::Outcome killed =
+        run_tool({"sh", "-c", R"sh(cd "$1" || exit 2
+TMPDIR="$2" "$4" bash .ci/fresh-debian > "$3" 2>&1 &
+check=$!
+pgrep=$5
+# Until apt-get runs in the chroot, which is mounted by then.
+in_chroot() {
+    for process in $("$pgrep" -s $check -x apt-get); do
+        [ "$(readlink "/proc/$process/root")" != / ] && return 0
+    done
+    return 1
+}
+until in_chroot; do
+    kill -0 $check 2>/dev/null || exit 3
+    sleep 0.5
+done
+kill -s KILL -- -$check
+while "$pgrep" -s $check > /dev/null; do sleep 0.2; done)sh",
+                  "sh", checkout.string(), temporary.string(), (scratch.path() / "log").string(),
+                  setsid.path, pgrep.path});
+    ASSERT_TRUE(succeeded(killed)) << killed << read_file(scratch.path() / "log");
+    const std::vector<std::string> mounts = lines_of(read_file("/proc/self/mounts"));
+    std::vector<std::string> mounted;
+    std::copy_if(mounts.begin(), mounts.end(), std::back_inserter(mounted),
+                 [&temporary](const std::string &line) {
+                     return contains(line, " " + temporary.string() + "/");
+                 });
+    EXPECT_EQ(mounted, std::vector<std::string>{});
+    EXPECT_EQ(files_below(temporary), std::set<std::string>{});
+    // What a failure left, so that the scratch folder can go.
+    for (auto line = mounted.rbegin(); line != mounted.rend(); ++line) {
+        const std::vector<std::string> fields = split(*line, ' ');
+        run_tool({"umount", "--lazy", fields[1]});
+    }
+}
 
 } // namespace
