@@ -34,14 +34,7 @@ const std::string examples = "share/doc/logical-operators/examples";
 // The languages that the build made the lesson in beside English.
 std::vector<std::string> languages()
 {
-    std::vector<std::string> made;
-    const std::string listed = LOGICAL_OPERATORS_LANGUAGES;
-    for (std::string::size_type start = 0; start < listed.size();) {
-        const auto end = std::min(listed.find(' ', start), listed.size());
-        made.push_back(listed.substr(start, end - start));
-        start = end + 1;
-    }
-    return made;
+    return blackbox::comma_separated(LOGICAL_OPERATORS_LANGUAGES);
 }
 
 // Why the build made no lesson's texts and no manual page, where it made none.
@@ -76,7 +69,9 @@ const std::set<std::string> installed_files = [] {
             files.insert("share/doc/logical-operators/" + std::string(text) + "." + language +
                          ".txt");
         }
-        files.insert(examples + "/BUILD." + language + ".txt");
+        std::string build_text = examples;
+        build_text += "/BUILD." + language + ".txt";
+        files.insert(build_text);
         files.insert("share/man/" + language + "/man1/logical-operators.1.gz");
     }
     return files;
@@ -249,19 +244,21 @@ std::string named(const std::string &name, const std::string &language)
 
 // The first heading of a part of the lesson in `language`, as the plain
 // texts write it.
-std::string first_heading(const std::string &language, const std::string &part)
+std::string first_heading(const std::string &language, const fs::path &part)
 {
     const fs::path folder =
         plain_build / (language == "en" ? "packaging/lesson" : "packaging/lesson-" + language);
-    for (const std::string &line :
-         blackbox::lines_of(blackbox::read_file(folder / "parts" / part))) {
-        if (line.rfind("## ", 0) == 0) {
-            std::string heading = line.substr(3);
-            heading.erase(std::remove(heading.begin(), heading.end(), '`'), heading.end());
-            return heading;
-        }
+    const std::vector<std::string> lines =
+        blackbox::lines_of(blackbox::read_file(folder / "parts" / part));
+    const auto found = std::find_if(lines.begin(), lines.end(), [](const std::string &line) {
+        return line.rfind("## ", 0) == 0;
+    });
+    if (found == lines.end()) {
+        return "(no heading in " + (folder / "parts" / part).string() + ")";
     }
-    return "(no heading in " + (folder / "parts" / part).string() + ")";
+    std::string heading = found->substr(3);
+    heading.erase(std::remove(heading.begin(), heading.end(), '`'), heading.end());
+    return heading;
 }
 
 std::vector<std::string> english_and_translations()

@@ -318,14 +318,7 @@ TEST_F(TruthTableTest, ExitTicketsKeyGivesWhatTheOperatorsGiveAndLookAt)
 // made from the English parts' code: the same experiments, the same lines.
 std::vector<std::string> languages()
 {
-    std::vector<std::string> made;
-    std::string listed = LOGICAL_OPERATORS_LANGUAGES;
-    for (std::string::size_type start = 0; start < listed.size();) {
-        const auto end = std::min(listed.find(' ', start), listed.size());
-        made.push_back(listed.substr(start, end - start));
-        start = end + 1;
-    }
-    return made;
+    return blackbox::comma_separated(LOGICAL_OPERATORS_LANGUAGES);
 }
 
 class TranslationTest : public LessonTextsTest, public testing::WithParamInterface<std::string> {};

@@ -54,14 +54,10 @@ const std::set<std::string> zip_files = [] {
         "teaching.txt",
         "worksheet.txt",
     };
-    const std::string languages = LOGICAL_OPERATORS_LANGUAGES;
-    for (std::string::size_type start = 0; start < languages.size();) {
-        const auto end = std::min(languages.find(' ', start), languages.size());
-        const std::string language = languages.substr(start, end - start);
+    for (const std::string &language : blackbox::comma_separated(LOGICAL_OPERATORS_LANGUAGES)) {
         for (const char *text : {"BUILD", "README", "answer-key", "teaching", "worksheet"}) {
             files.insert(std::string(text) + "." + language + ".txt");
         }
-        start = end + 1;
     }
     return files;
 }();

@@ -35,4 +35,15 @@ std::size_t characters(const std::string &line)
     }));
 }
 
+std::vector<std::string> comma_separated(const std::string &list)
+{
+    std::vector<std::string> items;
+    for (std::string::size_type start = 0; start < list.size();) {
+        const auto end = std::min(list.find(',', start), list.size());
+        items.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return items;
+}
+
 } // namespace blackbox

@@ -21,6 +21,9 @@ std::vector<std::string> lines_of(const std::string &text);
 // terminal of 80 columns counts the letters of "Übung".
 std::size_t characters(const std::string &line);
 
+// The items of a list separated by commas, such as "de,es"; none for "".
+std::vector<std::string> comma_separated(const std::string &list);
+
 } // namespace blackbox
 
 #endif
