@@ -245,6 +245,13 @@ const runner = typeof ProgramRunner === "undefined" ? null : new ProgramRunner((
 const ownPrograms = runner === null ? null : compileOwnPrograms();
 ownPrograms?.catch(() => {}); // each Run says why it cannot run
 
+// A moment for the benchmark (web/benchmark.py): the last of its name
+// alone is kept, so that the marks do not pile up over a class's Runs.
+function markNow(name) {
+    performance.clearMarks(name);
+    performance.mark(name);
+}
+
 // What a section is busy with, if anything: its button keeps the keyboard's
 // focus and does nothing while it is, and its Stop button shows.
 function setBusy(section, busy) {
@@ -268,9 +275,7 @@ function isBusy(button) {
 
 // What the section's run or build came to: said, and told to whoever waits.
 function finish(section, message) {
-    // For the benchmark (web/benchmark.py), as are the marks below: when
-    // what a button started had ended.
-    performance.mark("ended");
+    markNow("ended");
     section.querySelector(".run-state").textContent = message;
     setBusy(section, false);
     markScrollingCode();
@@ -322,7 +327,7 @@ function runInSection(section, module, name, ended) {
         }
         if (fd === 1) {
             if (written === "") {
-                performance.mark("first-output");
+                markNow("first-output");
             }
             written += text;
         }
@@ -372,7 +377,7 @@ function runProgram(section) {
     if (isBusy(button) || runner === null) {
         return;
     }
-    performance.mark("run-pressed");
+    markNow("run-pressed");
     const warnings = section.querySelector(".compiler");
     if (warnings !== null) {
         warnings.hidden = false;
@@ -465,7 +470,7 @@ function buildAndRun(section) {
     if (isBusy(button) || LearnerCompiler.unavailable() !== null) {
         return;
     }
-    performance.mark("build-pressed");
+    markNow("build-pressed");
     if (compiler === null) {
         compiler = new LearnerCompiler(onCompilerMessage);
     }
