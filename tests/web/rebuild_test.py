@@ -1,7 +1,8 @@
 """The web page built afresh from a copy of the source tree, as the web
 preset builds it: from an edited main.cpp, the page's Run shows what the
 edited program writes; and the web zip, made twice in folders of other
-names under other umasks, locales and time zones, is the same bytes both
+names under other umasks, locales (one not installed), time zones and
+PATHs (one with shims that warn on standard error), is the same bytes both
 times, holds the page's folder, its compiler and their license texts, and,
 unzipped and opened as file://, shows none of the four lines until Run,
 then exactly those and the title; served over HTTP, it builds and runs a
@@ -76,9 +77,23 @@ class RebuildTest(unittest.TestCase):
         self.assertEqual(lines, [EXPECTED_LINES[0], "Line 2 - edited here"] + EXPECTED_LINES[2:])
 
     def test_the_zip_is_the_same_bytes_from_two_makes_and_holds_a_page_that_runs(self):
+        # The second make's PATH starts with shims of python3 and node that
+        # warn on standard error, as a version manager's may, under a locale
+        # that is not installed: nothing of that may reach the page.
+        shims = options.scratch / "shims"
+        shims.mkdir()
+        for name in ["python3", "node"]:
+            real = shutil.which(name)
+            if real is None:
+                continue
+            shim = shims / name
+            shim.write_text(f'#!/bin/sh\necho "{name} shim: warning: a word on standard error" >&2\n'
+                            f'exec "{real}" "$@"\n', encoding="utf-8")
+            shim.chmod(0o755)
         makes = [
             ("first", 0o022, {"LC_ALL": "C.UTF-8", "TZ": "UTC"}),
-            ("sp ace ü", 0o077, {"LC_ALL": "C", "TZ": "Pacific/Kiritimati"}),
+            ("sp ace ü", 0o077, {"LC_ALL": "de_DE.UTF-8", "TZ": "Pacific/Kiritimati",
+                                 "PATH": f"{shims}:{os.environ['PATH']}"}),
         ]
         zips = []
         for folder, umask, environment in makes:
