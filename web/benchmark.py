@@ -35,7 +35,8 @@ from pathlib import Path
 from urllib.parse import unquote, urlsplit
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "web"))
-from browser import EXPECTED_LINES, Browser, LoopbackServer, page_url, skip_unless_available  # noqa: E402
+from browser import (EXPECTED_LINES, Browser, LoopbackServer, page_url, processes_below,  # noqa: E402
+                     skip_unless_available)
 
 # The longest a Build and its run may take at full speed, the compiler's
 # first fetch included, and a Run, in seconds; a slowed browser gets
@@ -57,25 +58,6 @@ def gzipped_size(path):
 
 
 # --- The browser's processes --------------------------------------------
-
-def processes_below(root):
-    """The ids of every process descended from `root`, from /proc."""
-    children = {}
-    for entry in Path("/proc").iterdir():
-        if entry.name.isdigit():
-            try:
-                stat = (entry / "stat").read_text()
-            except OSError:
-                continue  # ended meanwhile
-            parent = int(stat[stat.rindex(")") + 2:].split()[1])
-            children.setdefault(parent, []).append(int(entry.name))
-    found, waiting = [], [root]
-    while waiting:
-        for child in children.get(waiting.pop(), []):
-            found.append(child)
-            waiting.append(child)
-    return found
-
 
 def signal_all(pids, number):
     for pid in pids:

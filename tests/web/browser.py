@@ -74,6 +74,25 @@ def skip_unless_available(unavailable=""):
         skip(f"no selenium for {sys.executable} (Debian: python3-selenium)")
 
 
+def processes_below(root):
+    """The ids of every process descended from `root`, from /proc."""
+    children = {}
+    for entry in Path("/proc").iterdir():
+        if entry.name.isdigit():
+            try:
+                stat = (entry / "stat").read_text()
+            except OSError:
+                continue  # ended meanwhile
+            parent = int(stat[stat.rindex(")") + 2:].split()[1])
+            children.setdefault(parent, []).append(int(entry.name))
+    found, waiting = [], [root]
+    while waiting:
+        for child in children.get(waiting.pop(), []):
+            found.append(child)
+            waiting.append(child)
+    return found
+
+
 class Browser:
     """Headless Chromium with a profile of its own, logging every request;
     with `javascript` off, as a browser whose user switched it off."""
@@ -111,6 +130,24 @@ class Browser:
 
     def open(self, url):
         self.driver.get(url)
+
+    def worker_cpu_seconds(self):
+        """The processor time that the pages' workers' threads have taken
+        so far: Chromium names each such thread DedicatedWorker (V8's own
+        threads, which compile a large module long after it was loaded,
+        have names of their own)."""
+        ticks = 0
+        for pid in processes_below(self.driver.service.process.pid):
+            for task in Path(f"/proc/{pid}/task").glob("*"):
+                try:
+                    if not (task / "comm").read_text().startswith("DedicatedWorker"):
+                        continue
+                    stat = (task / "stat").read_text()
+                except OSError:
+                    continue  # ended meanwhile
+                fields = stat[stat.rindex(")") + 2:].split()
+                ticks += int(fields[11]) + int(fields[12])  # utime, stime
+        return ticks / os.sysconf("SC_CLK_TCK")
 
     def script(self, code, *arguments):
         return self.driver.execute_script(code, *arguments)

@@ -242,6 +242,13 @@ class BuildTest(unittest.TestCase):
                         "return document.getElementById('experiment-14-stop').hidden"))
                     self.browser.driver.find_element("id", "experiment-14-stop").click()
                     self.wait_for("experiment-14", 5)
+                    # Ended, not left spinning out of sight: the page's
+                    # workers are all but idle afterwards (a spinning one
+                    # takes a core, as much of it as it is given).
+                    before = self.browser.worker_cpu_seconds()
+                    time.sleep(3)
+                    self.assertLess(self.browser.worker_cpu_seconds() - before, 1.0,
+                                    "the stopped program goes on running")
                 else:
                     self.wait_for("experiment-14", BUILD_TIMEOUT)
                 self.assertEqual(self.state("experiment-14"), message())
