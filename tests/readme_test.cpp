@@ -111,9 +111,6 @@ std::string case_name(const std::string &heading)
 std::vector<ShownOutput> outputs_shown_in_readme(const Compiler &compiler)
 {
     std::vector<ShownOutput> shown;
-    if (!lesson_texts_unavailable.empty()) {
-        return {{"WhatItWrites", {}, {}, {}, {}, {}}};
-    }
     shown.push_back({"WhatItWrites",
                      source_dir / "main.cpp",
                      blackbox::read_file(parts / "output.txt"),
@@ -155,6 +152,10 @@ std::vector<ShownOutput> outputs_shown_in_readme(const Compiler &compiler)
 
 std::vector<ShownOutput> outputs_shown_in_readme()
 {
+    // One case, which skips, where the build made no lesson's texts.
+    if (!lesson_texts_unavailable.empty()) {
+        return {{"WhatItWrites", {}, {}, {}, {}, {}}};
+    }
     std::vector<ShownOutput> shown;
     for (const Compiler &compiler : compilers) {
         const std::vector<ShownOutput> by_it = outputs_shown_in_readme(compiler);
