@@ -104,19 +104,38 @@ def output_of(command, **options):
 # script and its process group; where the make above it is killed alone
 # (SIGTERM to `cmake --workflow`, say) the processes between are left
 # running, and a watch of this script's ancestors ends it all the same.
+# The watch goes up as far as the make's own processes, not to whatever
+# started the make: a make left to run by a shell that has ended (nohup,
+# a closed ssh session) goes on.
+MAKE_PROCESSES = {"cmake", "ctest", "ninja", "make", "gmake"}
+SHELLS = {"sh", "dash", "bash"}  # which run a make's commands
+
+
 def stop(signal_number, _frame):
     raise SystemExit(128 + signal_number)
 
 
+def parent_and_name(pid):
+    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    parent = int(fields[1])
+    return parent, Path(f"/proc/{parent}/comm").read_text().strip()
+
+
 def ancestors():
+    """Each (process, its parent) from this script up to the first process
+    of the make's whose parent is not one of the make's (a shell that one of
+    them started to run a command counts as the make's)."""
     chain = []
     pid = os.getpid()
     while pid > 1:
         try:
-            fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
-        except OSError:
+            parent, name = parent_and_name(pid)
+            if name in SHELLS and parent > 1:
+                name = parent_and_name(parent)[1]
+        except (OSError, ValueError):
             break
-        parent = int(fields[1])
+        if name not in MAKE_PROCESSES:
+            break
         chain.append((pid, parent))
         pid = parent
     return chain

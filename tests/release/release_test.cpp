@@ -2150,6 +2150,31 @@ wait $make)");
     processes_left_in(checkout, 20);
 }
 
+// A make whose starting shell ends while it runs, as under nohup or in an
+// ssh session that is closed, goes on to its end and leaves its files.
+class LeftMakeTest : public MakeUnderWayTest {};
+
+TEST_F(LeftMakeTest, GoesOnWhereTheShellThatStartedItEnds)
+{
+    const fs::path &checkout = checkout_;
+    const ScratchFolder &scratch = scratch_;
+    const fs::path log = scratch.path() / "make.log";
+    const blackbox::Outcome started = with_a_make_under_way(checkout, log, "exit 0");
+    ASSERT_TRUE(succeeded(started)) << started << read_file(log);
+    // Nine tenths of the test's limit for the make, left alone, to end.
+    EXPECT_EQ(processes_left_in(checkout, blackbox::default_timeout_seconds()),
+              std::vector<std::string>{})
+        << read_file(log);
+    const std::set<std::string> made = release_named_files(checkout / "build/package");
+    EXPECT_EQ(made.count(tarball_name), 1U) << read_file(log);
+    EXPECT_EQ(std::count_if(made.begin(), made.end(),
+                            [](const std::string &name) { return name_matches(name, "*.deb"); }),
+              1)
+        << read_file(log);
+    EXPECT_FALSE(contains(read_file(log), "The make that started this step has ended"))
+        << read_file(log);
+}
+
 // .ci/fresh-debian killed with SIGKILL, its whole process group, while its
 // chroot is mounted and in use: nothing of it is left, no mount and no file
 // of the chroot in its temporary folder. It needs root and debootstrap.
