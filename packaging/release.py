@@ -524,15 +524,19 @@ def release_tree(source, work):
 
 
 def run_logged(command, log, cwd, environment):
-    """Runs a long step with its output in `log`; where it fails, shows the
-    end of it."""
+    """Runs a long step with its output in `log`; where it fails, shows what
+    failed in it and the end of it (the log goes with the step's folder)."""
     with open(log, "wb") as written:
         result = subprocess.run(command, cwd=cwd, env=environment, stdout=written,
                                 stderr=subprocess.STDOUT, check=False)
     if result.returncode != 0:
-        tail = log.read_text(encoding="utf-8", errors="replace").splitlines()[-80:]
-        raise Failure(f"{' '.join(command)} failed ({result.returncode}) in {cwd}; the end of "
-                      f"{log}:\n" + "\n".join(tail))
+        lines = log.read_text(encoding="utf-8", errors="replace").splitlines()
+        # ninja's and CMake's own words for what failed, which a parallel
+        # build's later output may have pushed out of the end.
+        failed = [line for line in lines[:-80] if line.startswith(("FAILED: ", "CMake Error"))]
+        raise Failure(f"{' '.join(command)} failed ({result.returncode}) in {cwd}; "
+                      + ("what failed:\n" + "\n".join(failed) + "\n" if failed else "")
+                      + "the end of its output:\n" + "\n".join(lines[-80:]))
 
 
 # The .deb.
