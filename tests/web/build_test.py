@@ -220,6 +220,10 @@ class BuildTest(unittest.TestCase):
         ("divides by zero", 'volatile int zero = 0;\n    std::cout << "before" << std::endl;\n'
          '    std::cout << b / zero << std::endl;', "trap",
          ["before"], lambda: said(words, "STOPPED", reason=said(words, "TRAP_DIVISION_BY_ZERO"))),
+        # Experiment 13's guard the wrong way round: in phase 2, a is 0.
+        ("divides by zero before its guard", 'std::cout << "before" << std::endl;\n'
+         '    if (b % a == 0 && a != 0) {\n        std::cout << "a multiple" << std::endl;\n    }',
+         "trap", ["before"], lambda: said(words, "STOPPED", reason=said(words, "TRAP_DIVISION_BY_ZERO"))),
     ]
 
     def test_a_program_that_never_ends_writes_without_end_or_traps_leaves_the_page_in_hand(self):
