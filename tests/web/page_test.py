@@ -477,6 +477,12 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.browser.script(shown), [True, True, True])
         driver.find_element("id", "projector-button").click()
         self.assertEqual(self.browser.script(shown), [True, False, False])
+        # The page's heading, kept for a screen reader, shows nowhere on the screen.
+        self.assertEqual(self.browser.script(
+            "return [...document.querySelectorAll('header, header *')]"
+            ".flatMap((element) => [...element.getClientRects()])"
+            ".filter((box) => box.width > 1 && box.height > 1 && box.right > 0 && box.bottom > 0"
+            " && box.left < innerWidth && box.top < innerHeight).length"), 0)
         self.assertIn("a && b", self.browser.script(
             "return document.getElementById('projected').innerText"))
         from selenium.webdriver.common.action_chains import ActionChains  # pylint: disable=import-outside-toplevel
