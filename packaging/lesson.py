@@ -993,8 +993,11 @@ def write_text(path, text, crlf=False):
     if "\r" in text:
         fail(f"{path.name} would hold a CR")
     data = (text.replace("\n", "\r\n") if crlf else text).encode("utf-8")
-    path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_bytes(data)
+    try:
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(data)
+    except OSError as error:
+        fail(f"cannot write {path}: {error.strerror or error}")
     if path.read_bytes() != data:
         fail(f"{path} does not hold what was written to it")
 
@@ -1135,6 +1138,10 @@ def main():
         Lesson(options).write(options.out)
     except LessonError as error:
         sys.exit(f"lesson.py: {error}")
+    except OSError as error:
+        # A file it cannot read or write: one line that says so.
+        where = f"{error.filename}: " if error.filename else ""
+        sys.exit(f"lesson.py: {where}{error.strerror or error}")
 
 
 if __name__ == "__main__":

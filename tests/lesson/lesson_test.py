@@ -1,11 +1,13 @@
 """The program that makes the lesson's texts (packaging/lesson.py), run as
 the build runs it on copies of README.md, TEACHING.md and main.cpp with one
-fault each: it stops, names what is wrong, and leaves none of its files; and
-it counts a line's width in characters, not bytes.
+fault each: it stops, names what is wrong, and leaves none of its files;
+on a full disk it says so in a line; and it counts a line's width in
+characters, not bytes.
 
   lesson_test.py --source DIR --python PYTHON"""
 
 import argparse
+import os
 import re
 import shutil
 import subprocess
@@ -34,9 +36,9 @@ class Lesson:
             raise AssertionError(f"{name} no longer holds {old!r}, which this test changes")
         path.write_text(text.replace(old, new, 1), encoding="utf-8")
 
-    def make(self):
+    def make(self, wrapper=()):
         return subprocess.run(
-            [options.python, "-B", str(options.source / "packaging/lesson.py"),
+            [*wrapper, options.python, "-B", str(options.source / "packaging/lesson.py"),
              "--readme", str(self.folder / "README.md"),
              "--teaching", str(self.folder / "TEACHING.md"),
              "--main", str(self.folder / "main.cpp"),
@@ -115,6 +117,21 @@ class LessonTest(unittest.TestCase):
                 self.assertIn(said, made.stderr)
                 self.assertEqual(sorted(path.name for path in Path(folder).iterdir()),
                                  ["LICENSE", "README.md", "TEACHING.md", "main.cpp"])
+
+    def test_a_full_disk_stops_it_in_a_line_that_names_the_file(self):
+        if os.geteuid() != 0 or shutil.which("unshare") is None:
+            self.skipTest("a small disk of its own (a tmpfs) needs root and unshare")
+        with tempfile.TemporaryDirectory() as folder:
+            lesson = Lesson(folder)
+            small = Path(folder) / "small"
+            small.mkdir()
+            lesson.out = small / "out"
+            made = lesson.make(["unshare", "-m", "sh", "-c",
+                                'mount -t tmpfs -o size=16k tmpfs "$1" && shift && exec "$@"',
+                                "sh", str(small)])
+            self.assertNotEqual(made.returncode, 0, made.stdout)
+            self.assertRegex(made.stderr, r"^lesson\.py: cannot write " + re.escape(str(lesson.out))
+                             + r"(\.part)?/\S+: No space left on device\n$")
 
     def test_a_heading_is_underlined_one_rule_a_letter(self):
         with tempfile.TemporaryDirectory() as folder:
