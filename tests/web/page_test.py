@@ -466,6 +466,13 @@ class PageTest(unittest.TestCase):
                 "return [style('#worksheet pre', 'breakInside'), style('#worksheet h3', 'breakAfter'),"
                 " style('#worksheet .writing-room', 'breakInside')]")
             self.assertEqual(styles, ["avoid", "avoid", "avoid"])
+            # Its words of the glossary, which is not printed with it, print
+            # as text, not as links.
+            links = self.browser.script(
+                "return [...document.querySelectorAll('#worksheet a[href^=\"#\"]')].map((link) =>"
+                " getComputedStyle(link).textDecorationLine)")
+            self.assertTrue(links)
+            self.assertEqual(set(links), {"none"})
         finally:
             driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
 
