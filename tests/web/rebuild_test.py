@@ -6,10 +6,11 @@ PATHs (one with shims that warn on standard error), is the same bytes both
 times, holds the page's folder, its compiler and their license texts, and,
 unzipped and opened as file://, shows none of the four lines until Run,
 then exactly those and the title; served over HTTP, it builds and runs a
-learner's edit.
+learner's edit; and offline, where npm cannot install the page's
+compiler, no zip is made.
 
   rebuild_test.py --source DIR --scratch DIR --cmake CMAKE [--unavailable WHY]
-      (edited_main | zip)"""
+      (edited_main | zip | zip_offline)"""
 
 import argparse
 import json
@@ -21,7 +22,7 @@ import unittest
 import zipfile
 from pathlib import Path
 
-from browser import (EXPECTED_LINES, EXPECTED_TITLE, Browser, LoopbackServer, page_url,
+from browser import (EXPECTED_LINES, EXPECTED_TITLE, Browser, LoopbackServer, page_url, skip,
                      skip_unless_available)
 
 options = None
@@ -99,7 +100,11 @@ class RebuildTest(unittest.TestCase):
         for folder, umask, environment in makes:
             source = options.scratch / folder
             copy_source_tree(source)
-            binary = build(source, "web_zip", environment, umask)
+            # AUTO: where this machine cannot have the compiler, the zip is
+            # still made, without it, and compared (its absence is
+            # web.zip_offline's to test).
+            binary = build(source, "web_zip", environment, umask,
+                           settings=["-DLOGICAL_OPERATORS_WEB_COMPILER=AUTO"])
             made = sorted(binary.glob("logical-operators-*-web.zip"))
             self.assertEqual(len(made), 1, made)
             zips.append(made[0])
@@ -167,6 +172,22 @@ class RebuildTest(unittest.TestCase):
             self.assertEqual(browser.driver.title, "my own")
 
 
+    def test_offline_no_zip_is_made_without_its_compiler(self):
+        # npm's registry out of reach and its cache empty: the make stops,
+        # saying why, and leaves no zip, not even one without Build.
+        if shutil.which("npm") is None or shutil.which("node") is None:
+            skip("no npm and node to try the compiler's install with (Debian: npm)")
+        source = options.scratch / "offline"
+        copy_source_tree(source)
+        offline = {"npm_config_registry": "http://127.0.0.1:9/", "npm_config_fetch_retries": "0",
+                   "npm_config_cache": str(options.scratch / "empty-npm-cache")}
+        with self.assertRaises(AssertionError) as failed:
+            build(source, "web_zip", offline)
+        self.assertIn("The web page's compiler is required, and npm could not install",
+                      " ".join(str(failed.exception).split()))
+        self.assertEqual(sorted(source.rglob("logical-operators-*-web.zip*")), [])
+
+
 def translated_languages():
     """The languages the lesson is translated into, as the release makes them all."""
     linguas = (options.source / "po" / "LINGUAS").read_text(encoding="utf-8")
@@ -180,11 +201,12 @@ def main():
     parser.add_argument("--scratch", required=True, type=Path)
     parser.add_argument("--cmake", required=True)
     parser.add_argument("--unavailable", default="")
-    parser.add_argument("case", choices=["edited_main", "zip"])
+    parser.add_argument("case", choices=["edited_main", "zip", "zip_offline"])
     options = parser.parse_args()
     skip_unless_available(options.unavailable)
     name = {"edited_main": "test_the_page_runs_main_cpp_as_edited",
-            "zip": "test_the_zip_is_the_same_bytes_from_two_makes_and_holds_a_page_that_runs"}
+            "zip": "test_the_zip_is_the_same_bytes_from_two_makes_and_holds_a_page_that_runs",
+            "zip_offline": "test_offline_no_zip_is_made_without_its_compiler"}
     unittest.main(argv=[sys.argv[0], f"RebuildTest.{name[options.case]}"], verbosity=2)
 
 
