@@ -45,6 +45,9 @@ const std::string maintainer = LOGICAL_OPERATORS_MAINTAINER;
 const std::string copyright_line = LOGICAL_OPERATORS_COPYRIGHT;
 const fs::path source_dir = LOGICAL_OPERATORS_SOURCE_DIR;
 const std::string cmake = LOGICAL_OPERATORS_CMAKE;
+// The languages that a release carries the lesson in beside English.
+const std::vector<std::string> release_languages =
+    blackbox::comma_separated(LOGICAL_OPERATORS_RELEASE_LANGUAGES);
 
 const std::string tarball_name = "logical-operators-" + version + ".tar.gz";
 
@@ -508,7 +511,7 @@ TEST_P(DebianPackageTest, InstallsTheProgramItsManualPageItsCopyrightAndTheLesso
     ScratchFolder root;
     ASSERT_NO_FATAL_FAILURE(install_into(root));
 
-    const std::set<std::string> expected_files = {
+    std::set<std::string> expected_files = {
         "usr/bin/logical-operators",
         "usr/share/doc/logical-operators/answer-key.txt",
         "usr/share/doc/logical-operators/changelog.gz",
@@ -524,6 +527,16 @@ TEST_P(DebianPackageTest, InstallsTheProgramItsManualPageItsCopyrightAndTheLesso
         "usr/share/doc/logical-operators/worksheet.txt",
         "usr/share/man/man1/logical-operators.1.gz",
     };
+    // Each translation beside the English, named as Debian names them.
+    for (const std::string &language : release_languages) {
+        for (const char *text : {"answer-key", "lesson", "teaching", "worksheet"}) {
+            expected_files.insert("usr/share/doc/logical-operators/" + std::string(text) + "." +
+                                  language + ".txt");
+        }
+        expected_files.insert("usr/share/doc/logical-operators/examples/BUILD." + language +
+                              ".txt");
+        expected_files.insert("usr/share/man/" + language + "/man1/logical-operators.1.gz");
+    }
     EXPECT_EQ(files_below(root.path()), expected_files);
     const std::string examples = "usr/share/doc/logical-operators/examples/";
     for (const std::string &file : expected_files) {
@@ -1515,6 +1528,12 @@ TEST_F(WindowsZipTest, HoldsTheStrippedProgramTheLessonsSourceTheReadmeAndTheLic
     };
     for (const std::string &source : lesson_sources) {
         expected.insert(folder_ + "/" + source);
+    }
+    // Each translation beside the English.
+    for (const std::string &language : release_languages) {
+        for (const char *text : {"BUILD", "README", "answer-key", "teaching", "worksheet"}) {
+            expected.insert(folder_ + "/" + text + "." + language + ".txt");
+        }
     }
     EXPECT_EQ(files_below(unpacked_.path()), expected);
 
