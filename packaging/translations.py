@@ -172,13 +172,18 @@ def translate_in(options, work):
     staging = out.with_name(out.name + ".part")
     shutil.rmtree(staging, ignore_errors=True)
     staging.mkdir(parents=True)
-    for language in wanted:
-        for master in MASTERS + ["words.ini", "logical-operators.1.in"]:
-            made = work / language / master
-            if not made.exists():
-                fail(f"po4a made no {language} {master}")
-            (staging / language).mkdir(exist_ok=True)
-            shutil.copyfile(made, staging / language / master)
+    try:
+        for language in wanted:
+            for master in MASTERS + ["words.ini", "logical-operators.1.in"]:
+                made = work / language / master
+                if not made.exists():
+                    fail(f"po4a made no {language} {master}")
+                (staging / language).mkdir(exist_ok=True)
+                shutil.copyfile(made, staging / language / master)
+    except BaseException:
+        # A failed make leaves no part of its folder.
+        shutil.rmtree(staging, ignore_errors=True)
+        raise
     shutil.rmtree(out, ignore_errors=True)
     staging.rename(out)
 
@@ -204,7 +209,12 @@ def main():
     for folder in ("source", "out"):
         if getattr(options, folder) is not None:
             setattr(options, folder, getattr(options, folder).resolve())
-    {"update": update, "translate": translate, "check": check}[options.action](options)
+    try:
+        {"update": update, "translate": translate, "check": check}[options.action](options)
+    except OSError as error:
+        # A full disk or a file it cannot read: one line that says so.
+        where = error.filename2 or error.filename
+        fail(f"{where}: {error.strerror or error}" if where else str(error))
 
 
 if __name__ == "__main__":

@@ -127,9 +127,10 @@ class LessonTest(unittest.TestCase):
             small.mkdir()
             lesson.out = small / "out"
             made = lesson.make(["unshare", "-m", "sh", "-c",
-                                'mount -t tmpfs -o size=16k tmpfs "$1" && shift && exec "$@"',
-                                "sh", str(small)])
+                                'mount -t tmpfs -o size=16k tmpfs "$1" || exit 2; disk=$1; shift; '
+                                '"$@"; made=$?; ls -A "$disk"; exit $made', "sh", str(small)])
             self.assertNotEqual(made.returncode, 0, made.stdout)
+            self.assertEqual(made.stdout, "", "a failed make left these on the disk")
             self.assertRegex(made.stderr, r"^lesson\.py: cannot write " + re.escape(str(lesson.out))
                              + r"(\.part)?/\S+: No space left on device\n$")
 
@@ -145,6 +146,27 @@ class LessonTest(unittest.TestCase):
 
 
 class TranslationTemplatesTest(unittest.TestCase):
+    def test_a_full_disk_stops_the_translations_in_a_line_that_names_the_file(self):
+        if shutil.which("po4a") is None or shutil.which("msgattrib") is None:
+            self.skipTest("no po4a and gettext to make the translations with (Debian: po4a, gettext)")
+        if os.geteuid() != 0 or shutil.which("unshare") is None:
+            self.skipTest("a small disk of its own (a tmpfs) needs root and unshare")
+        with tempfile.TemporaryDirectory() as folder:
+            small = Path(folder) / "small"
+            small.mkdir()
+            made = subprocess.run(
+                ["unshare", "-m", "sh", "-c",
+                 'mount -t tmpfs -o size=16k tmpfs "$1" || exit 2; disk=$1; shift; "$@"; made=$?; '
+                 'ls -A "$disk"; exit $made', "sh", str(small),
+                 options.python, "-B", str(options.source / "packaging/translations.py"),
+                 "translate", "--source", str(options.source), "--out", str(small / "out"),
+                 "--language", "de"],
+                capture_output=True, text=True, check=False)
+            self.assertNotEqual(made.returncode, 0, made.stdout)
+            self.assertEqual(made.stdout, "", "a failed make left these on the disk")
+            self.assertRegex(made.stderr, r"^translations\.py: " + re.escape(str(small / "out"))
+                             + r"\S*: No space left on device\n$")
+
     def test_po_is_what_the_sources_make_of_it_now(self):
         """po/'s templates and PO files are those that updating them from
         the sources as they stand would make, but for the date they were made
