@@ -142,7 +142,8 @@ class ProgramRunner {
 function trapKind(message) {
     const kinds = [
         [/divi(de|sion) by zero|remainder by zero/i, "TRAP_DIVISION_BY_ZERO"],
-        [/integer overflow/i, "TRAP_DIVISION_OVERFLOW"],
+        // Before the conversion's: V8 says "divide result unrepresentable".
+        [/integer overflow|divide result unrepresentable/i, "TRAP_DIVISION_OVERFLOW"],
         [/unreachable/i, "TRAP_UNREACHABLE"],
         [/out of bounds|index out of/i, "TRAP_MEMORY"],
         [/call stack|too much recursion/i, "TRAP_STACK"],

@@ -220,6 +220,9 @@ class BuildTest(unittest.TestCase):
         ("divides by zero", 'volatile int zero = 0;\n    std::cout << "before" << std::endl;\n'
          '    std::cout << b / zero << std::endl;', "trap",
          ["before"], lambda: said(words, "STOPPED", reason=said(words, "TRAP_DIVISION_BY_ZERO"))),
+        ("divides the least int by -1", 'int least = -2147483647 - 1;\n    int minus_one = -1;\n'
+         '    std::cout << "before" << std::endl;\n    std::cout << least / minus_one << std::endl;',
+         "trap", ["before"], lambda: said(words, "STOPPED", reason=said(words, "TRAP_DIVISION_OVERFLOW"))),
         # Experiment 13's guard the wrong way round: in phase 2, a is 0.
         ("divides by zero before its guard", 'std::cout << "before" << std::endl;\n'
          '    if (b % a == 0 && a != 0) {\n        std::cout << "a multiple" << std::endl;\n    }',
