@@ -430,6 +430,11 @@ class PageTest(unittest.TestCase):
                             "return document.getElementById(arguments[0]).getClientRects().length > 0",
                             section)
                         self.assertEqual(shown, section in printed, section)
+                    # Nor the links to the other languages' pages, which
+                    # lead nowhere on paper.
+                    self.assertEqual(self.browser.script(
+                        "return [...document.querySelectorAll('nav.languages')]"
+                        ".filter((nav) => nav.getClientRects().length > 0).length"), 0)
                 finally:
                     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
 
