@@ -1,7 +1,8 @@
-# What the web build needs of Debian's clang for WASI and is missing here,
-# by the package that has it: wasi_libraries_missing(variable) sets
-# `variable` to "" where nothing is, or to the packages, comma-separated.
-function(wasi_libraries_missing variable)
+# Why the web page cannot be built here, for the tests that build it:
+# web_page_unavailable(variable) sets `variable` to "" where it can, or to
+# what is missing: the packages of Debian's clang for WASI that the web
+# build needs, or the lesson's texts that the page is made of.
+function(web_page_unavailable variable)
     set(missing "")
     foreach(entry IN ITEMS wasi-libc=/usr/lib/wasm32-wasi/libc.a
             libc++-14-dev-wasm32=/usr/lib/wasm32-wasi/libc++.a
@@ -16,5 +17,12 @@ function(wasi_libraries_missing variable)
         endif()
     endforeach()
     string(REPLACE ";" ", " missing "${missing}")
-    set(${variable} "${missing}" PARENT_SCOPE)
+    set(why "")
+    if(missing)
+        set(why "no WASI libraries to build the web page with (Debian: ${missing})")
+    elseif(LOGICAL_OPERATORS_LESSON_TEXTS_UNAVAILABLE)
+        string(CONCAT why "no lesson's texts to make the web page of: "
+            "${LOGICAL_OPERATORS_LESSON_TEXTS_UNAVAILABLE}")
+    endif()
+    set(${variable} "${why}" PARENT_SCOPE)
 endfunction()
