@@ -14,7 +14,8 @@ import sys
 import unittest
 from pathlib import Path
 
-from browser import EXPECTED_LINES, Browser, LoopbackServer, page_url, skip, skip_unless_available
+from browser import (EXPECTED_LINES, BrowserTestCase, LoopbackServer, page_url, skip,
+                     skip_unless_available)
 
 options = None
 
@@ -22,15 +23,11 @@ options = None
 VIEWS = [(1280, "light"), (1280, "dark"), (390, "light"), (390, "dark")]
 
 
-class AccessibilityTest(unittest.TestCase):
+class AccessibilityTest(BrowserTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.browser = Browser()
+        super().setUpClass()
         cls.axe = options.axe.read_text(encoding="utf-8")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.close()
 
     def violations(self):
         self.browser.script(self.axe)

@@ -15,6 +15,7 @@ import shutil
 import sys
 import tempfile
 import threading
+import unittest
 from pathlib import Path
 
 
@@ -221,6 +222,28 @@ class LoopbackServer:
 
     def __exit__(self, *exception):
         self.close()
+
+
+
+class BrowserTestCase(unittest.TestCase):
+    """Tests that share one headless Chromium, `browser`, and, where
+    `served_folder` gives a folder, one loopback server of it, `server`."""
+
+    @staticmethod
+    def served_folder():
+        return None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.browser = Browser()
+        folder = cls.served_folder()
+        cls.server = None if folder is None else LoopbackServer(folder)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+        if cls.server is not None:
+            cls.server.close()
 
 
 def page_url(folder, name="index.html"):

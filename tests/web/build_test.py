@@ -19,14 +19,13 @@ experiments/NN/main.cpp and output.txt, each experiment's code and the
 README's output of it."""
 
 import argparse
-import json
 import sys
 import time
 import unittest
 from pathlib import Path
 from urllib.parse import urlsplit
 
-from browser import (EXPECTED_LINES, EXPECTED_TITLE, Browser, LoopbackServer, page_url,
+from browser import (EXPECTED_LINES, EXPECTED_TITLE, Browser, BrowserTestCase, page_url,
                      read_words, said, skip, skip_unless_available)
 
 options = None
@@ -49,16 +48,10 @@ def insert_before_return(code, statements):
     return code.replace(marker, statements + "\n" + marker)
 
 
-class BuildTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.browser = Browser()
-        cls.server = LoopbackServer(options.page)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.close()
-        cls.server.close()
+class BuildTest(BrowserTestCase):
+    @staticmethod
+    def served_folder():
+        return options.page
 
     def setUp(self):
         # Each test starts from the code as it came: none kept by another.

@@ -21,7 +21,6 @@ main.cpp, the lesson's source, which the page shows folded."""
 
 import argparse
 import html
-import json
 import re
 import shutil
 import sys
@@ -30,7 +29,7 @@ import unittest
 from pathlib import Path
 from urllib.parse import urlsplit
 
-from browser import (EXPECTED_LINES, EXPECTED_TITLE, Browser, LoopbackServer, page_url,
+from browser import (EXPECTED_LINES, EXPECTED_TITLE, Browser, BrowserTestCase, page_url,
                      read_words, skip_unless_available)
 
 options = None
@@ -49,16 +48,10 @@ def experiments_with_output(warning=False):
     return cases
 
 
-class PageTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.browser = Browser()
-        cls.server = LoopbackServer(options.page)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.close()
-        cls.server.close()
+class PageTest(BrowserTestCase):
+    @staticmethod
+    def served_folder():
+        return options.page
 
     def ways_to_open(self):
         return [("file://", page_url(options.page)), ("http://", self.server.url)]
@@ -516,7 +509,7 @@ SAME_IN_EVERY_LANGUAGE = {"KICKER"}
 SAME_WORD = {("es", "SAY_ERROR")}
 
 
-class TranslatedPageTest(unittest.TestCase):
+class TranslatedPageTest(BrowserTestCase):
     """Each translation's pages, as a learner of that language meets them:
     the page in the language's lang, the program's four lines and title, a
     prediction marked in the language's words, no English word of the
@@ -524,12 +517,8 @@ class TranslatedPageTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.browser = Browser()
+        super().setUpClass()
         cls.english = read_words(options.words)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.close()
 
     def test_each_language_runs_the_lesson_and_marks_a_prediction_in_its_own_words(self):
         self.assertTrue(options.language, "no translation was made")
