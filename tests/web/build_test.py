@@ -96,8 +96,11 @@ class BuildTest(BrowserTestCase):
     def test_the_first_load_fetches_no_compiler_and_the_first_build_shows_its_fetch(self):
         self.browser.driver.execute_cdp_cmd("Network.enable", {})
         self.browser.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
-        # A new page: this test's browser has built nothing yet only if it
-        # runs first, so the page is loaded afresh and its worker with it.
+        # A new page, with nothing of the compiler in the browser's cache:
+        # where another test has built, the cache may hold the compiler's
+        # files as fresh (by their age), and the page's worker, which the
+        # setting above does not reach, would fetch them from no server.
+        self.browser.driver.execute_cdp_cmd("Network.clearBrowserCache", {})
         self.browser.requested_urls()
         self.server.requests.clear()
         self.browser.open(self.server.url)
