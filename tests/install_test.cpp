@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Table, InstalledLessonTest,
 std::vector<std::string> experiment_outputs_as_shown()
 {
     std::vector<std::string> outputs;
-    const fs::path experiments = plain_build / "packaging/lesson/parts/experiments";
+    const fs::path experiments = plain_build / "texts/lesson/parts/experiments";
     for (const auto &entry : fs::directory_iterator(experiments)) {
         std::string shown;
         for (const std::string &line :
@@ -247,7 +247,7 @@ std::string named(const std::string &name, const std::string &language)
 std::string first_heading(const std::string &language, const fs::path &part)
 {
     const fs::path folder =
-        plain_build / (language == "en" ? "packaging/lesson" : "packaging/lesson-" + language);
+        plain_build / (language == "en" ? "texts/lesson" : "texts/lesson-" + language);
     const std::vector<std::string> lines =
         blackbox::lines_of(blackbox::read_file(folder / "parts" / part));
     const auto found = std::find_if(lines.begin(), lines.end(), [](const std::string &line) {

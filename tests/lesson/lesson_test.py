@@ -1,4 +1,4 @@
-"""The program that makes the lesson's texts (packaging/lesson.py), run as
+"""The program that makes the lesson's texts (texts/lesson.py), run as
 the build runs it on copies of README.md, TEACHING.md and main.cpp with one
 fault each: it stops, names what is wrong, and leaves none of its files;
 on a full disk it says so in a line; and it counts a line's width in
@@ -38,12 +38,12 @@ class Lesson:
 
     def make(self, wrapper=()):
         return subprocess.run(
-            [*wrapper, options.python, "-B", str(options.source / "packaging/lesson.py"),
+            [*wrapper, options.python, "-B", str(options.source / "texts/lesson.py"),
              "--readme", str(self.folder / "README.md"),
              "--teaching", str(self.folder / "TEACHING.md"),
              "--main", str(self.folder / "main.cpp"),
-             "--templates", str(options.source / "packaging"),
-             "--words", str(options.source / "packaging/words.ini"),
+             "--templates", str(options.source / "texts/templates"),
+             "--words", str(options.source / "texts/words.ini"),
              "--platform", "posix", "--version", "1.0.0", "--copyright", "Copyright (c) 2026 A",
              "--release-date", "2026-12-22", "--license", str(self.folder / "LICENSE"),
              "--manual", str(options.source / "man/logical-operators.1.in"),
@@ -158,7 +158,7 @@ class TranslationTemplatesTest(unittest.TestCase):
                 ["unshare", "-m", "sh", "-c",
                  'mount -t tmpfs -o size=16k tmpfs "$1" || exit 2; disk=$1; shift; "$@"; made=$?; '
                  'ls -A "$disk"; exit $made', "sh", str(small),
-                 options.python, "-B", str(options.source / "packaging/translations.py"),
+                 options.python, "-B", str(options.source / "texts/translations.py"),
                  "translate", "--source", str(options.source), "--out", str(small / "out"),
                  "--language", "de"],
                 capture_output=True, text=True, check=False)
@@ -178,10 +178,10 @@ class TranslationTemplatesTest(unittest.TestCase):
             for name in ("README.md", "TEACHING.md", "main.cpp", "LICENSE"):
                 (copy / name).parent.mkdir(parents=True, exist_ok=True)
                 shutil.copyfile(options.source / name, copy / name)
-            for tree in ("packaging", "man", "po"):
+            for tree in ("texts", "man", "po"):
                 shutil.copytree(options.source / tree, copy / tree)
             made = subprocess.run(
-                [options.python, "-B", str(copy / "packaging/translations.py"), "update",
+                [options.python, "-B", str(copy / "texts/translations.py"), "update",
                  "--source", str(copy)],
                 capture_output=True, text=True, check=False)
             self.assertEqual(made.returncode, 0, made.stderr)

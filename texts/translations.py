@@ -13,9 +13,9 @@
   translations.py check --source DIR
       msgfmt --check --statistics of each PO file.
 
-The masters are what packaging/lesson.py --masters writes of README.md's and
+The masters are what texts/lesson.py --masters writes of README.md's and
 TEACHING.md's parts and of the plain texts' templates, with
-packaging/words.ini and the manual page's template beside them.
+texts/words.ini and the manual page's template beside them.
 
 po4a runs in a folder of its own, below a temporary folder whose path holds
 no space: po4a 0.69 hands the paths of its files to msgcat and diff through
@@ -58,10 +58,10 @@ def write_masters(source, work):
     """The masters, in WORK/masters, and the po4a configuration that names
     them and the PO files in `po`, in WORK/po4a.cfg."""
     masters = work / "masters"
-    run([sys.executable, "-B", source / "packaging" / "lesson.py", "--masters",
+    run([sys.executable, "-B", source / "texts" / "lesson.py", "--masters",
          "--readme", source / "README.md", "--teaching", source / "TEACHING.md",
-         "--templates", source / "packaging", "--out", masters])
-    shutil.copyfile(source / "packaging" / "words.ini", masters / "words.ini")
+         "--templates", source / "texts" / "templates", "--out", masters])
+    shutil.copyfile(source / "texts" / "words.ini", masters / "words.ini")
     shutil.copyfile(source / "man" / "logical-operators.1.in", masters / "logical-operators.1.in")
 
 
