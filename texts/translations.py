@@ -1,26 +1,12 @@
 #!/usr/bin/env python3
-"""The lesson's translations, made with po4a from the PO files in po/:
-
-  translations.py update --source DIR
-      makes po/lesson/lesson.pot and po/man/man.pot anew from the sources,
-      and brings each language's PO files (po/LINGUAS) up to date with them,
-      as po4a does: the one step that writes po/.
-  translations.py translate --source DIR --out DIR [--language L ...]
-      makes each language's masters in OUT/L, from copies of the PO files
-      brought up to date (po/ is left as it is); stops, naming the language
-      and each entry, where one is not translated or is fuzzy: a text that
-      has changed since its translation is not shipped half translated.
-  translations.py check --source DIR
-      msgfmt --check --statistics of each PO file.
-
-The masters are what texts/lesson.py --masters writes of README.md's and
-TEACHING.md's parts and of the plain texts' templates, with
-texts/words.ini and the manual page's template beside them.
+"""The lesson's translations, made with po4a from the PO files in po/, and
+from the masters that masters.py makes of README.md's and TEACHING.md's
+parts, of the plain texts' templates, of words.ini and of the manual page's
+template.
 
 po4a runs in a folder of its own, below a temporary folder whose path holds
 no space: po4a 0.69 hands the paths of its files to msgcat and diff through
-a shell without quoting them, and fails in a folder such as "sp ace".
-"""
+a shell without quoting them, and fails in a folder such as "sp ace"."""
 
 import argparse
 import os
@@ -31,8 +17,9 @@ import sys
 import tempfile
 from pathlib import Path
 
-MASTERS = ["readme.md", "teaching.md", "lesson.txt.md", "README.txt.md", "BUILD.txt.md",
-           "worksheet.md", "answer-key.md"]
+from files import staged_folder
+from markup import LessonError
+from masters import MANUAL_MASTER, MARKDOWN_MASTERS, MASTERS, WORDS_MASTER, write_masters
 
 
 def fail(message):
@@ -54,15 +41,12 @@ def languages(source):
             for word in line.split()]
 
 
-def write_masters(source, work):
-    """The masters, in WORK/masters, and the po4a configuration that names
-    them and the PO files in `po`, in WORK/po4a.cfg."""
-    masters = work / "masters"
-    run([sys.executable, "-B", source / "texts" / "lesson.py", "--masters",
-         "--readme", source / "README.md", "--teaching", source / "TEACHING.md",
-         "--templates", source / "texts" / "templates", "--out", masters])
-    shutil.copyfile(source / "texts" / "words.ini", masters / "words.ini")
-    shutil.copyfile(source / "man" / "logical-operators.1.in", masters / "logical-operators.1.in")
+def write_work_masters(source, work):
+    """The masters of the sources in `source`, in WORK/masters, where
+    po4a.cfg names them."""
+    write_masters(source / "README.md", source / "TEACHING.md", source / "texts" / "templates",
+                  source / "texts" / "words.ini", source / "man" / "logical-operators.1.in",
+                  work / "masters")
 
 
 def write_configuration(work, wanted):
@@ -78,12 +62,11 @@ def write_configuration(work, wanted):
         "--msgid-bugs-address maintainers@logicdemo.test --package-name logical-operators "
         "--copyright-holder 'The logical-operators authors'",
     ]
-    for master in MASTERS:
+    for master in MARKDOWN_MASTERS:
         lines.append(f'[type: text] masters/{master} $lang:$lang/{master} pot=lesson '
                      'opt:"-o markdown"')
-    lines.append("[type: ini] masters/words.ini $lang:$lang/words.ini pot=lesson")
-    lines.append("[type: man] masters/logical-operators.1.in $lang:$lang/logical-operators.1.in "
-                 "pot=man")
+    lines.append(f"[type: ini] masters/{WORDS_MASTER} $lang:$lang/{WORDS_MASTER} pot=lesson")
+    lines.append(f"[type: man] masters/{MANUAL_MASTER} $lang:$lang/{MANUAL_MASTER} pot=man")
     (work / "po4a.cfg").write_text("\n".join(lines) + "\n", encoding="utf-8")
 
 
@@ -122,7 +105,7 @@ def update(options):
 
 
 def update_in(options, work):
-    write_masters(options.source, work)
+    write_work_masters(options.source, work)
     wanted = languages(options.source)
     copy_po(options.source, work, wanted)
     write_configuration(work, wanted)
@@ -149,7 +132,7 @@ def translate(options):
 
 
 def translate_in(options, work):
-    write_masters(options.source, work)
+    write_work_masters(options.source, work)
     wanted = options.language or languages(options.source)
     # The PO files as the sources stand now, in WORK: what has changed since
     # it was translated shows there as fuzzy or not translated.
@@ -168,24 +151,15 @@ def translate_in(options, work):
              "`cmake --build <build folder> --target update-translations`, translate them, or "
              "leave a language out with -DLOGICAL_OPERATORS_LANGUAGES=...\n" + "\n".join(missing))
     po4a(work, "--no-update", "--keep", "100")
-    out = options.out
-    staging = out.with_name(out.name + ".part")
-    shutil.rmtree(staging, ignore_errors=True)
-    staging.mkdir(parents=True)
-    try:
+    # A failed make leaves no part of its folder.
+    with staged_folder(options.out) as staging:
         for language in wanted:
-            for master in MASTERS + ["words.ini", "logical-operators.1.in"]:
+            (staging / language).mkdir()
+            for master in MASTERS:
                 made = work / language / master
                 if not made.exists():
                     fail(f"po4a made no {language} {master}")
-                (staging / language).mkdir(exist_ok=True)
                 shutil.copyfile(made, staging / language / master)
-    except BaseException:
-        # A failed make leaves no part of its folder.
-        shutil.rmtree(staging, ignore_errors=True)
-        raise
-    shutil.rmtree(out, ignore_errors=True)
-    staging.rename(out)
 
 
 def check(options):
@@ -200,17 +174,35 @@ def check(options):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("action", choices=["update", "translate", "check"])
-    parser.add_argument("--source", required=True, type=Path)
-    parser.add_argument("--out", type=Path)
-    parser.add_argument("--language", action="append", default=[])
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n", maxsplit=1)[0])
+    actions = parser.add_subparsers(dest="action", required=True)
+    said = {
+        "update": "make po/lesson/lesson.pot and po/man/man.pot anew from the sources, and "
+                  "bring each language's PO files (po/LINGUAS) up to date with them, as po4a "
+                  "does: the one step that writes po/",
+        "translate": "make each language's masters in OUT/LANGUAGE, from copies of the PO "
+                     "files brought up to date (po/ is left as it is); stop, naming the language "
+                     "and each entry, where one is not translated or is fuzzy: a text that has "
+                     "changed since its translation is not shipped half translated",
+        "check": "msgfmt --check --statistics of each PO file",
+    }
+    for action, what in said.items():
+        actions.add_parser(action, help=what, description=what)
+    translating = actions.choices["translate"]
+    translating.add_argument("--out", required=True, type=Path,
+                             help="the folder to make, LANGUAGE/MASTER in it")
+    translating.add_argument("--language", action="append", default=[],
+                             help="a language to make (default: each of po/LINGUAS)")
+    for action in actions.choices.values():
+        action.add_argument("--source", required=True, type=Path, help="the source tree")
     options = parser.parse_args()
     for folder in ("source", "out"):
-        if getattr(options, folder) is not None:
+        if getattr(options, folder, None) is not None:
             setattr(options, folder, getattr(options, folder).resolve())
     try:
         {"update": update, "translate": translate, "check": check}[options.action](options)
+    except LessonError as error:
+        fail(str(error))
     except OSError as error:
         # A full disk or a file it cannot read: one line that says so.
         where = error.filename2 or error.filename

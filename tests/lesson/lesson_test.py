@@ -41,7 +41,7 @@ class Lesson:
             [*wrapper, options.python, "-B", str(options.source / "texts/lesson.py"),
              "--readme", str(self.folder / "README.md"),
              "--teaching", str(self.folder / "TEACHING.md"),
-             "--main", str(self.folder / "main.cpp"),
+             "--lesson-source", str(self.folder / "main.cpp"),
              "--templates", str(options.source / "texts/templates"),
              "--words", str(options.source / "texts/words.ini"),
              "--platform", "posix", "--version", "1.0.0", "--copyright", "Copyright (c) 2026 A",

@@ -1546,7 +1546,7 @@ TEST_F(WindowsZipTest, HoldsTheStrippedProgramTheLessonsSourceTheReadmeAndTheLic
                                        (source_dir / "README.md").string(),
                                        "--teaching",
                                        (source_dir / "TEACHING.md").string(),
-                                       "--main",
+                                       "--lesson-source",
                                        (source_dir / "main.cpp").string(),
                                        "--templates",
                                        (source_dir / "texts/templates").string(),

@@ -1,0 +1,190 @@
+"""The web pages: the lesson's parts as HTML (python3-markdown-it renders
+them), in the pages' templates (web/index.html.in, web/teacher.html.in),
+with each experiment's section made from the templates of sections/.
+
+A section's template is HTML with @NAME@ placeholders, filled in with
+words.ini's texts and the section's own values; a line that holds a
+placeholder whose value is None is left out (the Run button of the
+learners' own experiment, which runs only what its editor builds). Its last
+line end is left to what holds it."""
+
+import html
+import json
+import re
+from pathlib import Path
+
+from files import named
+from markup import MARKDOWN, WRITING_ROOM, fail
+from reader import fill, filled_in
+
+SECTIONS = Path(__file__).resolve().parent / "sections"
+PAGE_ALTERNATIVE = re.compile(r"^<!-- page: ([A-Z_]+) -->\n(.+?)(?=\n\n|\n?\Z)",
+                              re.MULTILINE | re.DOTALL)
+
+
+def render_fence(renderer, tokens, index, options, env):
+    """A code block as HTML; a diff's lines each with its marker apart, in a
+    column of its own that stays in sight as the block scrolls sideways."""
+    token = tokens[index]
+    if token.info.strip() != "diff":
+        return renderer.fence(tokens, index, options, env)
+    lines = []
+    for line in token.content.splitlines():
+        mark, text = (line[0], line[1:]) if line else (" ", "")
+        kind = {"+": "added", "-": "taken-out"}.get(mark, "kept")
+        lines.append(f'<span class="diff-line {kind}"><span class="diff-mark">{html.escape(mark)}'
+                     f'</span>{html.escape(text)}</span>')
+    return '<pre class="diff"><code>' + "\n".join(lines) + "\n</code></pre>\n"
+
+
+def render_html_block(renderer, tokens, index, options, env):
+    if tokens[index].content.strip() == WRITING_ROOM:
+        return ('<div class="writing-room" aria-hidden="true">'
+                + '<span class="writing-line"></span>' * 3 + "</div>\n")
+    return renderer.html_block(tokens, index, options, env)
+
+
+MARKDOWN.add_render_rule("fence", render_fence)
+MARKDOWN.add_render_rule("html_block", render_html_block)
+
+
+def for_the_page(markdown, words):
+    """Markdown as the web page shows it: where a paragraph speaks of the
+    other ways to the lesson and the page has its own (<!-- page: KEY -->
+    before it), the page's words in its place."""
+    return PAGE_ALTERNATIVE.sub(lambda match: words[match.group(1)], markdown)
+
+
+def html_of(markdown, heading_shift=0):
+    """Markdown as HTML, its headings `heading_shift` levels lower."""
+    tokens = MARKDOWN.parse(markdown)
+    if heading_shift:
+        for token in tokens:
+            if token.type in ("heading_open", "heading_close"):
+                token.tag = f"h{min(int(token.tag[1]) + heading_shift, 6)}"
+    return MARKDOWN.renderer.render(tokens, MARKDOWN.options, {})
+
+
+def inline_html(markdown):
+    """A line of Markdown, such as a heading's text, as inline HTML."""
+    return MARKDOWN.renderInline(markdown)
+
+
+def section(template, words, **values):
+    """The section that sections/TEMPLATE.html.in makes, with `words` and
+    `values` in its placeholders."""
+    name = f"{template}.html.in"
+    clashes = sorted(set(words) & set(values))
+    if clashes:
+        fail(f"words.ini names what the section {name} takes from the lesson: "
+             f"{' '.join(clashes)}")
+    lines = [line for line in (SECTIONS / name).read_text(encoding="utf-8").split("\n")
+             if not any(values.get(key, "") is None
+                        for key in re.findall(r"@([A-Z0-9_]+)@", line))]
+    return fill("\n".join(lines).removesuffix("\n"), {**words, **values}, name)
+
+
+def run_box(name, button, output, words):
+    """The Run button (none where `button` is None: the section runs only
+    what its editor builds), the Stop button, which shows while a program
+    runs or builds, the console-like box that shows what the program writes,
+    announced as it changes, its exit status and the title it gave."""
+    return section("run-box", words, ID=name, RUN=button, OUTPUT_LABEL=output)
+
+
+def editor(name, source, words):
+    """The section's main.cpp, to change and build with the page's compiler,
+    folded until the learner opens it: the code as it came, which Reset
+    puts back, the Build button, the progress of the compiler's first fetch,
+    and what the compiler says, each warning and error by its line. (The
+    parser drops one line end just after <textarea>: the template's.)"""
+    return section("editor", words, ID=name, SOURCE=html.escape(source))
+
+
+def experiment_section(experiment, words, lesson_source):
+    """An experiment's section: its question, a field for the prediction,
+    its main.cpp in an editor, its Run box and, once it has run, its answer;
+    where JavaScript is off the program cannot run, and the answer is there
+    to unfold instead. The learners' own starts from the lesson's main.cpp,
+    `lesson_source`, with a field for what they try."""
+    name = f"experiment-{experiment.folder}"
+    number = experiment.number
+    values = {
+        "ID": name,
+        "TITLE": inline_html(experiment.title),
+        "QUESTION": html_of(experiment.question, heading_shift=1),
+        "RUN_BOX": run_box(
+            name, None if experiment.is_learners_own
+            else filled_in(words["RUN_EXPERIMENT"], number=number),
+            filled_in(words["WHAT_THE_EXPERIMENT_WRITES"], number=number), words),
+    }
+    if experiment.is_learners_own:
+        return section("own-experiment", words, EDITOR=editor(name, lesson_source, words),
+                       **values)
+    return section("experiment", words, FOLDER=experiment.folder,
+                   EDITOR=editor(name, experiment.edited_source, words),
+                   ANSWER=html_of(experiment.answer, heading_shift=2), **values)
+
+
+def languages_nav(page, words, other_languages):
+    """Links to the same page in each other language, each named in its own
+    language."""
+    if not other_languages:
+        return ""
+    links = "".join(f'<li><a href="{named(page, language)}" hreflang="{language}" '
+                    f'lang="{language}">{name}</a></li>' for language, name in other_languages)
+    return (f'<nav class="languages" aria-label="{words["OTHER_LANGUAGES"]}">'
+            f"<ul>{links}</ul></nav>")
+
+
+def pages(lesson, templates, language, version, other_languages):
+    """The web pages, by their names: the learner's, index.html, and beside
+    it the teacher's, teacher.html, each the lesson's parts as HTML in the
+    page's template (`templates`, NAME.in), in `language`, each linking to
+    itself in `other_languages` ((code, name) pairs)."""
+    words = lesson.words
+    learners_page = named("index.html", language)
+    sheets = {sheet: for_the_page(markdown, words) for sheet, markdown in lesson.sheets().items()}
+    introduction = re.sub(r"^## .*\n", "", for_the_page(lesson.introduction, words), count=1,
+                          flags=re.MULTILINE)
+    say = {key.removeprefix("SAY_"): text for key, text in words.items()
+           if key.startswith("SAY_")}
+    values = {
+        "LANGUAGE": language,
+        "VERSION": html.escape(version),
+        "KICKER": filled_in(words["KICKER"], version=html.escape(version)),
+        "TEACHER_INTRODUCTION": filled_in(
+            words["TEACHER_INTRODUCTION"],
+            learners_page=f'<a href="{learners_page}">{learners_page}</a>'),
+        "SAY": json.dumps(say, ensure_ascii=False, indent=1).replace("</", "<\\/"),
+        "QUESTIONS": html_of(lesson.parts["questions"]),
+        "RUN_LESSON": "\n".join([
+            editor("lesson", lesson.lesson_source, words),
+            run_box("lesson", words["RUN_THE_PROGRAM"], words["WHAT_THE_PROGRAM_WRITES"], words),
+        ]),
+        "ANSWERS": html_of(lesson.parts["answers"]),
+        "EXPERIMENTS_INTRODUCTION": html_of(introduction),
+        "EXPERIMENTS": "\n".join(experiment_section(experiment, words, lesson.lesson_source)
+                                 for experiment in lesson.experiments),
+        "GLOSSARY": html_of(lesson.parts["glossary"]),
+        "SOURCE": html.escape(lesson.lesson_source),
+        "WORKSHEET": html_of(sheets["worksheet"], heading_shift=1),
+        "ANSWER_KEY": html_of(sheets["answer-key"], heading_shift=1),
+        "TEACHING": html_of(lesson.parts["teaching"], heading_shift=1),
+        "HINTS": html_of(lesson.parts["hints"], heading_shift=1),
+        "TRUTH_TABLES": html_of(lesson.parts["truth-tables"]),
+    }
+    clashes = sorted(set(words) & set(values) - {"KICKER", "TEACHER_INTRODUCTION"})
+    if clashes:
+        fail(f"words.ini names what the pages' templates take from the lesson: "
+             f"{' '.join(clashes)}")
+    values = {**words, **values}
+    for number, hint in enumerate(lesson.hints, start=1):
+        values[f"HINT_{number}"] = inline_html(hint)
+    made = {}
+    for template in templates:
+        name = template.name.removesuffix(".in")
+        values["LANGUAGES"] = languages_nav(name, words, other_languages)
+        made[named(name, language)] = fill(template.read_text(encoding="utf-8"), values,
+                                           template.name)
+    return made

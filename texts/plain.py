@@ -1,0 +1,175 @@
+"""The plain texts: Markdown rendered as plain text from python3-markdown-it's
+syntax tree (headings underlined, code indented by four spaces, lists as the
+Markdown numbers them, paragraphs wrapped at 78 characters, a code span never
+broken across lines, no Markdown left), and the texts that ship, each from
+its template."""
+
+from markup import WRITING_ROOM, Markdown, fail
+from reader import fill
+
+TEXT_WIDTH = 78
+# A printed worksheet.txt's page: lines of 12 points at 6 a inch, with room
+# for a printer's margins on A4 (64 lines) and on Letter (60).
+PAGE_LINES = 56
+# Stands in for a space that a line is never broken at (in a code span).
+HELD_SPACE = "\x04"
+
+
+def plain_inline(node):
+    """Inline Markdown as plain text: code spans keep their text, with
+    spaces that a line is not broken at; links keep their text; emphasis
+    goes."""
+    parts = []
+    for child in node.children:
+        if child.type == "text":
+            parts.append(child.content)
+        elif child.type == "code_inline":
+            parts.append(child.content.replace(" ", HELD_SPACE))
+        elif child.type in ("softbreak", "hardbreak"):
+            parts.append(" ")
+        elif child.type == "html_inline":
+            continue
+        else:
+            parts.append(plain_inline(child))
+    return "".join(parts)
+
+
+def wrap(text, first, indent):
+    """One paragraph, wrapped at TEXT_WIDTH characters: `first` starts its
+    first line and `indent` the others."""
+    words = text.split()
+    lines = []
+    line = first
+    has_word = False
+    for word in words:
+        if has_word and len(line) + 1 + len(word) > TEXT_WIDTH:
+            lines.append(line)
+            line = indent + word
+        elif has_word:
+            line += " " + word
+        else:
+            line += word
+        has_word = True
+    lines.append(line)
+    return "".join(line.rstrip() + "\n" for line in lines).replace(HELD_SPACE, " ")
+
+
+def plain_blocks(blocks, indent=""):
+    """Blocks of Markdown as plain text, each block followed by an empty
+    line."""
+    pieces = [plain_block(block, indent) for block in blocks]
+    return "\n".join(piece for piece in pieces if piece)
+
+
+def plain_block(block, indent):
+    kind = block.type
+    if kind == "heading":
+        title = plain_inline(block.children[0]).replace(HELD_SPACE, " ")
+        rule = "=" if block.tag in ("h1", "h2") else "-"
+        return f"{title}\n{rule * len(title)}\n"
+    if kind == "paragraph":
+        return wrap(plain_inline(block.children[0]), indent, indent)
+    if kind in ("fence", "code_block"):
+        return "".join(f"{indent}    {line}".rstrip() + "\n"
+                       for line in block.content.splitlines())
+    if kind in ("bullet_list", "ordered_list"):
+        return plain_list(block, indent)
+    if kind == "hr":
+        return indent + "_" * 75 + "\n"
+    if kind == "html_block" and block.content.strip() == WRITING_ROOM:
+        return "\n".join([indent + "_" * 75 + "\n"] * 3)
+    if kind == "html_block":
+        return ""
+    if kind == "blockquote":
+        return plain_blocks(block.children, indent + "    ")
+    fail(f"the plain texts cannot show Markdown of the kind {kind}")
+    return ""
+
+
+def plain_list(block, indent):
+    items = []
+    number = int(block.attrs.get("start", 1)) if block.type == "ordered_list" else 0
+    tight = all(paragraph.hidden for item in block.children for paragraph in item.children
+                if paragraph.type == "paragraph")
+    for item in block.children:
+        marker = f"{number}. " if block.type == "ordered_list" else "- "
+        number += 1
+        hanging = indent + " " * len(marker)
+        rendered = []
+        for position, child in enumerate(item.children):
+            if position == 0 and child.type == "paragraph":
+                rendered.append(wrap(plain_inline(child.children[0]), indent + marker, hanging))
+            else:
+                rendered.append(plain_block(child, hanging))
+        items.append("\n".join(piece for piece in rendered if piece))
+    return ("" if tight else "\n").join(items)
+
+
+def plain_text(markdown):
+    return plain_blocks(Markdown(markdown).blocks)
+
+
+def paged(markdown):
+    """Markdown as plain text in pages of PAGE_LINES lines, each but the last
+    ended by a line that holds a form feed, as a printer takes it. A page
+    holds whole sections (a heading and what follows it, up to the next
+    heading), where they fit in one; a longer one breaks between its blocks,
+    but never after a heading or a paragraph that ends with a colon, which
+    stay with the block that follows them."""
+    sections = []
+    for block in Markdown(markdown).blocks:
+        text = plain_block(block, "")
+        if not text:
+            continue
+        if block.type == "heading" or not sections:
+            sections.append([])
+        sections[-1].append((text, block.type == "heading" or text.rstrip().endswith(":")))
+
+    def lines(texts):
+        return sum(text.count("\n") + 1 for text in texts)  # each, and an empty line
+
+    groups = []
+    for section in sections:
+        if lines(text for text, _ in section) <= PAGE_LINES:
+            groups.append([text for text, _ in section])
+            continue
+        binding = False
+        for text, binds in section:
+            if binding:
+                groups[-1].append(text)
+            else:
+                groups.append([text])
+            binding = binds
+    pages = [[]]
+    for group in groups:
+        if pages[-1] and lines(pages[-1] + group) > PAGE_LINES:
+            pages.append([])
+        pages[-1] += group
+    return "\f\n".join("\n".join(page) for page in pages)
+
+
+def plain_texts(lesson, platform, version, copyright_line):
+    """Each plain text that ships, by its English name, each from its
+    template, NAME.md.in, Markdown that holds the lesson's parts: for
+    `platform` posix the lesson as lesson.txt, for windows as README.txt."""
+    sheets = lesson.sheets()
+    platform_text = "README.txt" if platform == "windows" else "lesson.txt"
+    values = {
+        "VERSION": version,
+        "COPYRIGHT": copyright_line,
+        "QUESTIONS": lesson.parts["questions"],
+        "ANSWERS": lesson.parts["answers"],
+        "EXPERIMENT_QUESTIONS": lesson.experiment_questions(),
+        "EXPERIMENT_ANSWERS": lesson.experiment_answers(),
+        "GLOSSARY": lesson.parts["glossary"],
+        "BUILD": lesson.parts[f"build-{platform}"],
+    }
+    texts = {
+        "teaching.txt": plain_text(lesson.parts["teaching"]),
+        "worksheet.txt": paged(sheets["worksheet"]),
+        "answer-key.txt": plain_text(sheets["answer-key"]),
+    }
+    for name in (platform_text, "BUILD.txt"):
+        template = f"{name}.md.in"
+        texts[name] = plain_text(fill(lesson.templates[template], values, template))
+    return texts

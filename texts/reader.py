@@ -1,0 +1,163 @@
+"""The reader of the lesson: README.md's and TEACHING.md's marked parts, the
+plain texts' templates and words.ini, read into a Lesson, in English or (with
+masters.py) in a translation.
+
+README.md and TEACHING.md mark each part that ships with
+  <!-- begin: name -->  ...  <!-- end: name -->
+What cannot be read (a part marked twice, an edit that no longer applies to
+main.cpp) stops it here; what reads but does not hold together is for
+checks.py."""
+
+import re
+from dataclasses import dataclass
+
+from experiments import read_experiments
+from markup import WRITING_ROOM, Markdown, fail, inline_source
+
+README_PARTS = ("questions", "answers", "build-posix", "build-windows", "experiments",
+                "glossary")
+TEACHING_PARTS = ("teaching", "hints", "truth-tables", "truth-tables-filled", "exit-ticket",
+                  "exit-ticket-filled", "own-experiment")
+# The plain texts' templates, each Markdown that holds the lesson's parts
+# (@QUESTIONS@), and each a master that po4a translates: the one list of them.
+TEMPLATES = ("lesson.txt.md.in", "README.txt.md.in", "BUILD.txt.md.in", "worksheet.md.in",
+             "answer-key.md.in")
+
+
+def marked_part(text, name, file_name):
+    """The part of `text` marked `name`, which must be marked exactly once."""
+    begin = f"<!-- begin: {name} -->\n"
+    end = f"<!-- end: {name} -->"
+    start = text.find(begin)
+    stop = text.find(end)
+    if start < 0 or stop < start or text.count(begin) != 1:
+        fail(f'{file_name} must mark one part "{name}": {begin.strip()} ... {end}')
+    return text[start + len(begin):stop]
+
+
+def read_parts(readme, teaching):
+    """README.md's and TEACHING.md's parts, by their names, from their texts."""
+    parts = {part: marked_part(readme, part, "README.md") for part in README_PARTS}
+    parts.update({part: marked_part(teaching, part, "TEACHING.md") for part in TEACHING_PARTS})
+    return parts
+
+
+def read_templates(folder):
+    """The plain texts' templates in `folder`, by their names."""
+    return {name: (folder / name).read_text(encoding="utf-8") for name in TEMPLATES}
+
+
+def read_words(path):
+    """The lesson's own short texts (words.ini): each line KEY="text", the
+    text between the first quote and the last."""
+    words = {}
+    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), start=1):
+        if not line.strip() or line.lstrip().startswith(";"):
+            continue
+        match = re.fullmatch(r'([A-Z0-9_]+)="(.*)"', line)
+        if not match:
+            fail(f'{path.name}, line {number}, is not KEY="text": {line}')
+        words[match.group(1)] = match.group(2)
+    return words
+
+
+def filled_in(text, **values):
+    """`text` with each {name} in it replaced by its value."""
+    return re.sub(r"\{(\w+)\}", lambda match: str(values[match.group(1)]), text)
+
+
+def fill(template, values, name):
+    """`template` with each @NAME@ replaced by its value; every one must be
+    known."""
+    def value(match):
+        key = match.group(1)
+        if key not in values:
+            fail(f"{name} holds @{key}@, which nothing fills")
+        return values[key]
+    return re.sub(r"@([A-Z0-9_]+)@", value, template)
+
+
+def what_it_writes(answers):
+    """What the program writes, as README.md's answers show it: their first
+    code block that names no language."""
+    for block in Markdown(answers).blocks:
+        if block.type == "fence" and block.info == "" and block.content:
+            return block.content
+    fail("README.md's answers must show what the program writes, in a code block that names "
+         "no language")
+    return ""
+
+
+def read_hints(part):
+    """What the web page says, beside a prediction of a condition that is
+    not so, of what to look at again: the items of the hints' numbered
+    lists, in order, as Markdown (checks.py checks that there is one for
+    each condition)."""
+    return [inline_source(item.children[0]) if item.children else ""
+            for block in Markdown(part).blocks if block.type == "ordered_list"
+            for item in block.children]
+
+
+@dataclass
+class Lesson:
+    """The lesson in one language, as its sources write it: its parts (by
+    name, as Markdown), the plain texts' templates, its words (words.ini),
+    and what is read from them."""
+    parts: dict
+    templates: dict
+    words: dict
+    lesson_source: str  # main.cpp's text
+    output: str  # what the program writes
+    introduction: str  # the experiments' part before the first experiment
+    experiments: list
+    hints: list
+
+    @property
+    def own(self):
+        """The learners' own experiment, the last, where it has no answer."""
+        last = self.experiments[-1]
+        return last if last.is_learners_own else None
+
+    def experiment_questions(self):
+        text = self.introduction
+        for experiment in self.experiments:
+            text += f"\n### {experiment.title}\n\n{experiment.question}"
+        return text
+
+    def experiment_answers(self):
+        return "".join(f"\n### {experiment.title}\n\n{experiment.answer}"
+                       for experiment in self.experiments if not experiment.is_learners_own)
+
+    def experiment_blanks(self):
+        return "".join(f"\n### {experiment.title}\n\n{experiment.question}\n"
+                       f"{self.words['WHAT_IT_WILL_WRITE']}\n\n{WRITING_ROOM}\n"
+                       for experiment in self.experiments)
+
+    def sheets(self):
+        """The worksheet and its answer key, as Markdown."""
+        own = self.own
+        values = {
+            "QUESTIONS": self.parts["questions"],
+            "ANSWERS": self.parts["answers"],
+            "TRUTH_TABLES": self.parts["truth-tables"],
+            "TRUTH_TABLES_FILLED": self.parts["truth-tables-filled"],
+            "EXPERIMENT_INTRODUCTION": self.introduction,
+            "EXPERIMENT_BLANKS": self.experiment_blanks(),
+            "EXPERIMENT_ANSWERS": self.experiment_answers(),
+            "OWN_EXPERIMENT": self.parts["own-experiment"],
+            "EXIT_TICKET": self.parts["exit-ticket"],
+            "EXIT_TICKET_FILLED": self.parts["exit-ticket-filled"],
+            "WRITING_ROOM": WRITING_ROOM,
+            "OWN_EXPERIMENT_NUMBER": str(own.number if own else len(self.experiments)),
+        }
+        return {sheet: fill(self.templates[f"{sheet}.md.in"], values, f"{sheet}.md.in")
+                for sheet in ("worksheet", "answer-key")}
+
+
+def read_lesson(parts, templates, words, lesson_source):
+    """The lesson that these parts, templates and words make, with
+    main.cpp's text, `lesson_source`."""
+    introduction, experiments = read_experiments(Markdown(parts["experiments"]), lesson_source)
+    return Lesson(parts=parts, templates=templates, words=words, lesson_source=lesson_source,
+                  output=what_it_writes(parts["answers"]), introduction=introduction,
+                  experiments=experiments, hints=read_hints(parts["hints"]))
