@@ -6,8 +6,9 @@ the making of the texts, naming what is wrong."""
 import re
 
 from markup import MARKDOWN, Markdown, fail, inline_source
+from plain import columns
 
-# The longest line of a plain text, in characters.
+# The widest line of a plain text, in columns (plain.columns).
 TEXT_LIMIT = 80
 GLOSSARY_LINK = "#words-the-lesson-uses"
 REFERENCE = re.compile(r"\b[Ee]xperiments? (\d+)(?: (to|and) (\d+))?")
@@ -140,10 +141,10 @@ def check_references(name, markdown, experiments):
 
 def check_plain(name, text, width=TEXT_LIMIT):
     """Stops where a plain text still holds Markdown or, with `width`, a
-    line longer than that, in characters."""
+    line wider than that, in columns."""
     for number, line in enumerate(text.splitlines(), start=1):
-        if width and len(line) > width:
-            fail(f"{name}, line {number}, is longer than {width} characters: {line}")
+        if width and columns(line) > width:
+            fail(f"{name}, line {number}, is wider than {width} columns: {line}")
         # A table's row begins with one |; a line may begin with the || operator.
         if re.search(r"`|\*\*|\]\(|\\\||<!--|^#|^\|(?!\|)", line):
             fail(f"{name}, line {number}, still holds Markdown: {line}")

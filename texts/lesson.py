@@ -19,8 +19,8 @@ It writes into the folder --out:
   page/NAME   each web page, from its template NAME.in (--page).
 
 Where anything is wrong (an experiment's edit that no longer applies to
-main.cpp, a reference to an experiment that is not there, a line longer
-than 80 characters or Markdown left in a plain text, ...), it stops, naming
+main.cpp, a reference to an experiment that is not there, a line wider
+than 80 columns or Markdown left in a plain text, ...), it stops, naming
 what is wrong, and leaves none of its files."""
 
 import argparse

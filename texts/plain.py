@@ -1,8 +1,12 @@
 """The plain texts: Markdown rendered as plain text from python3-markdown-it's
 syntax tree (headings underlined, code indented by four spaces, lists as the
-Markdown numbers them, paragraphs wrapped at 78 characters, a code span never
+Markdown numbers them, paragraphs wrapped at 78 columns, a code span never
 broken across lines, no Markdown left), and the texts that ship, each from
 its template."""
+
+import re
+import textwrap
+import unicodedata
 
 from markup import WRITING_ROOM, Markdown, fail
 from reader import fill
@@ -13,6 +17,8 @@ TEXT_WIDTH = 78
 PAGE_LINES = 56
 # Stands in for a space that a line is never broken at (in a code span).
 HELD_SPACE = "\x04"
+# Follows a wide character while a paragraph is wrapped: its second column.
+WIDE_PAD = "\x05"
 
 
 def plain_inline(node):
@@ -34,24 +40,29 @@ def plain_inline(node):
     return "".join(parts)
 
 
+def columns(text):
+    """How many columns `text` takes on a terminal or a printed page: two for
+    each wide or fullwidth character (Chinese, Japanese, Korean), one for
+    any other, as Unicode's East Asian Width tells them apart."""
+    return sum(2 if unicodedata.east_asian_width(character) in "WF" else 1
+               for character in text)
+
+
 def wrap(text, first, indent):
-    """One paragraph, wrapped at TEXT_WIDTH characters: `first` starts its
-    first line and `indent` the others."""
-    words = text.split()
-    lines = []
-    line = first
-    has_word = False
-    for word in words:
-        if has_word and len(line) + 1 + len(word) > TEXT_WIDTH:
-            lines.append(line)
-            line = indent + word
-        elif has_word:
-            line += " " + word
-        else:
-            line += word
-        has_word = True
-    lines.append(line)
-    return "".join(line.rstrip() + "\n" for line in lines).replace(HELD_SPACE, " ")
+    """One paragraph, wrapped at TEXT_WIDTH columns by textwrap, never inside
+    a word: `first` starts its first line and `indent` the others. Each run
+    of spaces and line ends is one space, as on the page; a no-break space
+    is kept, and never broken at. textwrap counts characters, so each
+    character is followed, while it wraps, by as many WIDE_PADs as it takes
+    columns beyond one."""
+    words = re.sub(r"[ \t\n\r\f\v]+", " ", text).strip(" ")
+    padded = "".join(character + WIDE_PAD * (columns(character) - 1) for character in words)
+    wrapper = textwrap.TextWrapper(width=TEXT_WIDTH, initial_indent=first,
+                                   subsequent_indent=indent, break_long_words=False,
+                                   break_on_hyphens=False)
+    lines = wrapper.wrap(padded) or [first]
+    return ("".join(line.rstrip() + "\n" for line in lines)
+            .replace(WIDE_PAD, "").replace(HELD_SPACE, " "))
 
 
 def plain_blocks(blocks, indent=""):
@@ -66,7 +77,7 @@ def plain_block(block, indent):
     if kind == "heading":
         title = plain_inline(block.children[0]).replace(HELD_SPACE, " ")
         rule = "=" if block.tag in ("h1", "h2") else "-"
-        return f"{title}\n{rule * len(title)}\n"
+        return f"{title}\n{rule * columns(title)}\n"
     if kind == "paragraph":
         return wrap(plain_inline(block.children[0]), indent, indent)
     if kind in ("fence", "code_block"):

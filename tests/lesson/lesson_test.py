@@ -81,7 +81,7 @@ FAULTS = [
      "calls experiment 13 the learners' own"),
     ("a line too long for the plain texts", "README.md",
      "int b = 20;\nif (a && b)", "int b = 20; // " + "x" * 70 + "\nif (a && b)",
-     "is longer than 80 characters"),
+     "is wider than 80 columns"),
     ("a word of the glossary used first without a link to it", "README.md",
      "Each edit is shown as a [diff](#words-the-lesson-uses).",
      "Each edit is shown as a diff.",
