@@ -4,9 +4,13 @@ from the masters that masters.py makes of README.md's and TEACHING.md's
 parts, of the plain texts' templates, of words.ini and of the manual page's
 template.
 
-po4a runs in a folder of its own, below a temporary folder whose path holds
-no space: po4a 0.69 hands the paths of its files to msgcat and diff through
-a shell without quoting them, and fails in a folder such as "sp ace"."""
+Every tool it runs is named by its path (--tool NAME=PATH, as configure
+found it), and po4a, which runs gettext's tools and diff by their names,
+runs with a PATH that holds links to the tools named alone, so that it runs
+those and no others. It runs in a folder of its own, below a temporary folder
+whose path holds no space: po4a 0.69 hands the paths of its files to msgcat
+and diff through a shell without quoting them, and fails in a folder such as
+"sp ace"."""
 
 import argparse
 import os
@@ -95,8 +99,23 @@ def work_folder():
     return tempfile.TemporaryDirectory(prefix="logical-operators-po4a-", dir=temporary_base())
 
 
-def po4a(work, *arguments):
-    run(["po4a", *arguments, "po4a.cfg"], cwd=work, env={**os.environ, "TMPDIR": str(work)})
+def tool(tools, name):
+    """The path of the tool `name`, which --tool must have named."""
+    if name not in tools:
+        fail(f"no --tool {name}=PATH: the path of {name}, which it runs")
+    return tools[name]
+
+
+def po4a(tools, work, *arguments):
+    """po4a, run in WORK, with the tools named in a folder of links there,
+    which its PATH holds alone."""
+    links = work / "tools"
+    if not links.exists():
+        links.mkdir()
+        for name, path in tools.items():
+            (links / name).symlink_to(path)
+    run([tool(tools, "po4a"), *arguments, "po4a.cfg"], cwd=work,
+        env={**os.environ, "TMPDIR": str(work), "PATH": str(links)})
 
 
 def update(options):
@@ -109,18 +128,18 @@ def update_in(options, work):
     wanted = languages(options.source)
     copy_po(options.source, work, wanted)
     write_configuration(work, wanted)
-    po4a(work, "--no-translations")
+    po4a(options.tools, work, "--no-translations")
     for domain in ("lesson", "man"):
         (options.source / "po" / domain).mkdir(parents=True, exist_ok=True)
         for name in [f"{domain}.pot"] + [f"{language}.po" for language in wanted]:
             shutil.copyfile(work / "po" / domain / name, options.source / "po" / domain / name)
 
 
-def untranslated(po_file):
+def untranslated(tools, po_file):
     """The entries of a PO file that are not translated, or fuzzy."""
     entries = []
     for option in ("--untranslated", "--only-fuzzy"):
-        listed = run(["msgattrib", option, "--no-obsolete", "--no-wrap", po_file])
+        listed = run([tool(tools, "msgattrib"), option, "--no-obsolete", "--no-wrap", po_file])
         entries += [line[len('msgid "'):-1] for line in listed.splitlines()
                     if line.startswith('msgid "') and line != 'msgid ""']
     return entries
@@ -139,18 +158,18 @@ def translate_in(options, work):
     po = work / "po"
     copy_po(options.source, work, wanted)
     write_configuration(work, wanted)
-    po4a(work, "--no-translations")
+    po4a(options.tools, work, "--no-translations")
     missing = []
     for language in wanted:
         for domain in ("lesson", "man"):
-            for entry in untranslated(po / domain / f"{language}.po"):
+            for entry in untranslated(options.tools, po / domain / f"{language}.po"):
                 missing.append(f"  {language} (po/{domain}/{language}.po): {entry}")
     if missing:
         fail("these entries are not translated, or have changed since they were: a language is "
              "made only where all of it is translated. Bring the PO files up to date with "
              "`cmake --build <build folder> --target update-translations`, translate them, or "
              "leave a language out with -DLOGICAL_OPERATORS_LANGUAGES=...\n" + "\n".join(missing))
-    po4a(work, "--no-update", "--keep", "100")
+    po4a(options.tools, work, "--no-update", "--keep", "100")
     # A failed make leaves no part of its folder.
     with staged_folder(options.out) as staging:
         for language in wanted:
@@ -166,11 +185,17 @@ def check(options):
     for language in languages(options.source):
         for domain in ("lesson", "man"):
             po_file = options.source / "po" / domain / f"{language}.po"
-            result = subprocess.run(["msgfmt", "--check", "--statistics", "-o", "/dev/null",
-                                     po_file], capture_output=True, text=True, check=False)
+            result = subprocess.run([tool(options.tools, "msgfmt"), "--check", "--statistics",
+                                     "-o", "/dev/null", po_file],
+                                    capture_output=True, text=True, check=False)
             print(f"{po_file}: {result.stderr.strip()}")
             if result.returncode != 0:
                 fail(f"msgfmt --check finds {po_file} wrong")
+
+
+def named_tool(argument):
+    name, _, path = argument.partition("=")
+    return name, path
 
 
 def main():
@@ -195,7 +220,12 @@ def main():
                              help="a language to make (default: each of po/LINGUAS)")
     for action in actions.choices.values():
         action.add_argument("--source", required=True, type=Path, help="the source tree")
+        action.add_argument("--tool", action="append", default=[], type=named_tool,
+                            metavar="NAME=PATH", dest="tools",
+                            help="a tool that it or po4a runs, by its path: po4a, msgattrib, "
+                            "msgfmt, and what po4a runs (gettext's tools and diff)")
     options = parser.parse_args()
+    options.tools = dict(options.tools)
     for folder in ("source", "out"):
         if getattr(options, folder, None) is not None:
             setattr(options, folder, getattr(options, folder).resolve())

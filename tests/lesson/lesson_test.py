@@ -4,7 +4,11 @@ fault each: it stops, names what is wrong, and leaves none of its files;
 on a full disk it says so in a line; and it counts a line's width in
 characters, not bytes.
 
-  lesson_test.py --source DIR --python PYTHON"""
+  lesson_test.py --source DIR --python PYTHON [--tool NAME=PATH ...]
+      [--translations-unavailable WHY]
+
+The tools (--tool) are those that configure found for the translations,
+handed on to translations.py; where they are missing, WHY says so."""
 
 import argparse
 import os
@@ -146,9 +150,11 @@ class LessonTest(unittest.TestCase):
 
 
 class TranslationTemplatesTest(unittest.TestCase):
+    def setUp(self):
+        if options.translations_unavailable:
+            self.skipTest(f"no translations: {options.translations_unavailable}")
+
     def test_a_full_disk_stops_the_translations_in_a_line_that_names_the_file(self):
-        if shutil.which("po4a") is None or shutil.which("msgattrib") is None:
-            self.skipTest("no po4a and gettext to make the translations with (Debian: po4a, gettext)")
         if os.geteuid() != 0 or shutil.which("unshare") is None:
             self.skipTest("a small disk of its own (a tmpfs) needs root and unshare")
         with tempfile.TemporaryDirectory() as folder:
@@ -160,7 +166,7 @@ class TranslationTemplatesTest(unittest.TestCase):
                  'ls -A "$disk"; exit $made', "sh", str(small),
                  options.python, "-B", str(options.source / "texts/translations.py"),
                  "translate", "--source", str(options.source), "--out", str(small / "out"),
-                 "--language", "de"],
+                 "--language", "de", *tools()],
                 capture_output=True, text=True, check=False)
             self.assertNotEqual(made.returncode, 0, made.stdout)
             self.assertEqual(made.stdout, "", "a failed make left these on the disk")
@@ -171,8 +177,6 @@ class TranslationTemplatesTest(unittest.TestCase):
         """po/'s templates and PO files are those that updating them from
         the sources as they stand would make, but for the date they were made
         (a text changed and po/ not brought up to date with it fails here)."""
-        if shutil.which("po4a") is None or shutil.which("msgattrib") is None:
-            self.skipTest("no po4a and gettext to make the templates with (Debian: po4a, gettext)")
         with tempfile.TemporaryDirectory() as folder:
             copy = Path(folder) / "source"
             for name in ("README.md", "TEACHING.md", "main.cpp", "LICENSE"):
@@ -182,7 +186,7 @@ class TranslationTemplatesTest(unittest.TestCase):
                 shutil.copytree(options.source / tree, copy / tree)
             made = subprocess.run(
                 [options.python, "-B", str(copy / "texts/translations.py"), "update",
-                 "--source", str(copy)],
+                 "--source", str(copy), *tools()],
                 capture_output=True, text=True, check=False)
             self.assertEqual(made.returncode, 0, made.stderr)
 
@@ -199,11 +203,18 @@ class TranslationTemplatesTest(unittest.TestCase):
                                      "cmake --build <build folder> --target update-translations")
 
 
+def tools():
+    """The tools for translations.py, as configure found them."""
+    return [argument for tool in options.tools for argument in ("--tool", tool)]
+
+
 def main():
     global options  # pylint: disable=global-statement
     parser = argparse.ArgumentParser()
     parser.add_argument("--source", required=True, type=Path)
     parser.add_argument("--python", required=True)
+    parser.add_argument("--tool", action="append", default=[], dest="tools")
+    parser.add_argument("--translations-unavailable", default="")
     options, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
