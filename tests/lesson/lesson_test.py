@@ -173,17 +173,31 @@ class TranslationTemplatesTest(unittest.TestCase):
             self.assertRegex(made.stderr, r"^translations\.py: " + re.escape(str(small / "out"))
                              + r"\S*: No space left on device\n$")
 
+    def test_a_sentence_changed_since_its_translation_stops_them_naming_it(self):
+        with tempfile.TemporaryDirectory() as folder:
+            copy = source_copy(Path(folder))
+            readme = copy / "README.md"
+            text = readme.read_text(encoding="utf-8")
+            said = "Before you run it, write down for each condition:"
+            self.assertIn(said, text)
+            readme.write_text(text.replace(said, "Before you run it, note for each condition:"),
+                              encoding="utf-8")
+            out = Path(folder) / "out"
+            made = subprocess.run(
+                [options.python, "-B", str(copy / "texts/translations.py"), "translate",
+                 "--source", str(copy), "--out", str(out), "--language", "de", *tools()],
+                capture_output=True, text=True, check=False)
+            self.assertNotEqual(made.returncode, 0, made.stdout)
+            self.assertIn("  de (po/lesson/de.po): Before you run it, note for each condition:\n",
+                          made.stderr)
+            self.assertFalse(out.exists() or out.with_name("out.part").exists())
+
     def test_po_is_what_the_sources_make_of_it_now(self):
         """po/'s templates and PO files are those that updating them from
         the sources as they stand would make, but for the date they were made
         (a text changed and po/ not brought up to date with it fails here)."""
         with tempfile.TemporaryDirectory() as folder:
-            copy = Path(folder) / "source"
-            for name in ("README.md", "TEACHING.md", "main.cpp", "LICENSE"):
-                (copy / name).parent.mkdir(parents=True, exist_ok=True)
-                shutil.copyfile(options.source / name, copy / name)
-            for tree in ("texts", "man", "po"):
-                shutil.copytree(options.source / tree, copy / tree)
+            copy = source_copy(Path(folder))
             made = subprocess.run(
                 [options.python, "-B", str(copy / "texts/translations.py"), "update",
                  "--source", str(copy), *tools()],
@@ -201,6 +215,17 @@ class TranslationTemplatesTest(unittest.TestCase):
                     self.assertEqual(undated(copy / relative), undated(path),
                                      f"{relative} is not up to date with the sources: "
                                      "cmake --build <build folder> --target update-translations")
+
+
+def source_copy(folder):
+    """A copy of what the translations are made of, in FOLDER/source."""
+    copy = folder / "source"
+    for name in ("README.md", "TEACHING.md", "main.cpp", "LICENSE"):
+        (copy / name).parent.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(options.source / name, copy / name)
+    for tree in ("texts", "man", "po"):
+        shutil.copytree(options.source / tree, copy / tree)
+    return copy
 
 
 def tools():
