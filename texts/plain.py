@@ -120,8 +120,8 @@ def plain_text(markdown):
     return plain_blocks(Markdown(markdown).blocks)
 
 
-def paged(markdown):
-    """Markdown as plain text in pages of PAGE_LINES lines, each but the last
+def paged(markdown, page_lines=PAGE_LINES):
+    """Markdown as plain text in pages of `page_lines` lines, each but the last
     ended by a line that holds a form feed, as a printer takes it. A page
     holds whole sections (a heading and what follows it, up to the next
     heading), where they fit in one; a longer one breaks between its blocks,
@@ -141,7 +141,7 @@ def paged(markdown):
 
     groups = []
     for section in sections:
-        if lines(text for text, _ in section) <= PAGE_LINES:
+        if lines(text for text, _ in section) <= page_lines:
             groups.append([text for text, _ in section])
             continue
         binding = False
@@ -153,7 +153,7 @@ def paged(markdown):
             binding = binds
     pages = [[]]
     for group in groups:
-        if pages[-1] and lines(pages[-1] + group) > PAGE_LINES:
+        if pages[-1] and lines(pages[-1] + group) > page_lines:
             pages.append([])
         pages[-1] += group
     return "\f\n".join("\n".join(page) for page in pages)

@@ -40,7 +40,7 @@ class Lesson:
             raise AssertionError(f"{name} no longer holds {old!r}, which this test changes")
         path.write_text(text.replace(old, new, 1), encoding="utf-8")
 
-    def make(self, wrapper=()):
+    def make(self, wrapper=(), more=()):
         return subprocess.run(
             [*wrapper, options.python, "-B", str(options.source / "texts/lesson.py"),
              "--readme", str(self.folder / "README.md"),
@@ -51,7 +51,7 @@ class Lesson:
              "--platform", "posix", "--version", "1.0.0", "--copyright", "Copyright (c) 2026 A",
              "--release-date", "2026-12-22", "--license", str(self.folder / "LICENSE"),
              "--manual", str(options.source / "man/logical-operators.1.in"),
-             "--out", str(self.out)],
+             "--out", str(self.out), *more],
             capture_output=True, text=True, check=False)
 
 
@@ -93,6 +93,13 @@ FAULTS = [
     ("a hint missing", "TEACHING.md",
      "4. Condition 4: look again at `a`.", "Condition 4: look again at `a`.",
      'TEACHING.md\'s part "hints" must hold one numbered list, an item for each of the four'),
+    ("Markdown left in a plain text", "README.md",
+     "Before you run it, write down for each condition:",
+     "| a | b |\n| - | - |\n\nBefore you run it, write down for each condition:",
+     "still holds Markdown: | a | b |"),
+    ("a <details> never closed", "README.md",
+     "line 2 is still written.\n\n</details>\n", "line 2 is still written.\n",
+     'experiment "Experiment 1: a zero in phase 1": its <details> is never closed'),
     ("a part marked twice", "README.md",
      "<!-- end: answers -->", "<!-- end: answers -->\n<!-- begin: answers -->\n",
      'README.md must mark one part "answers"'),
@@ -110,6 +117,12 @@ class LessonTest(unittest.TestCase):
                          "answer-key.txt", "logical-operators.1", "parts/output.txt",
                          "parts/experiments/01/main.cpp"):
                 self.assertTrue((lesson.out / name).stat().st_size > 0, name)
+            # Pages of 56 lines at most, each but the last ended by a line
+            # that holds a form feed.
+            pages = (lesson.out / "worksheet.txt").read_text(encoding="utf-8").split("\f\n")
+            self.assertGreater(len(pages), 1)
+            for page in pages:
+                self.assertLessEqual(len(page.splitlines()), 56, page)
 
     def test_each_fault_stops_it_naming_what_is_wrong_and_leaves_no_file(self):
         for name, file_name, old, new, said in FAULTS:
@@ -191,6 +204,27 @@ class TranslationTemplatesTest(unittest.TestCase):
             self.assertIn("  de (po/lesson/de.po): Before you run it, note for each condition:\n",
                           made.stderr)
             self.assertFalse(out.exists() or out.with_name("out.part").exists())
+
+    def test_a_translated_master_naming_a_missing_code_block_stops_the_texts(self):
+        with tempfile.TemporaryDirectory() as folder:
+            translations = Path(folder) / "translations"
+            made = subprocess.run(
+                [options.python, "-B", str(options.source / "texts/translations.py"), "translate",
+                 "--source", str(options.source), "--out", str(translations), "--language", "de",
+                 *tools()],
+                capture_output=True, text=True, check=False)
+            self.assertEqual(made.returncode, 0, made.stderr)
+            master = translations / "de" / "readme.md"
+            text = master.read_text(encoding="utf-8")
+            self.assertIn("```code 1\n```\n", text)
+            master.write_text(text.replace("```code 1\n```\n", "```code 99\n```\n", 1),
+                              encoding="utf-8")
+            lesson = Lesson(folder)
+            made = lesson.make(more=["--translation", str(translations / "de"), "--language", "de"])
+            self.assertNotEqual(made.returncode, 0, made.stdout)
+            self.assertIn("readme.md, part questions, names code block 99, which is not there",
+                          made.stderr)
+            self.assertFalse(lesson.out.exists() or lesson.out.with_name("out.part").exists())
 
     def test_po_is_what_the_sources_make_of_it_now(self):
         """po/'s templates and PO files are those that updating them from

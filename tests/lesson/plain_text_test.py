@@ -1,0 +1,40 @@
+"""What the plain texts make of Markdown (texts/plain.py): each case of the
+table plain_text.md, read as markdown-it-py reads its own fixtures.
+
+  plain_text_test.py --source DIR"""
+
+import argparse
+import sys
+import unittest
+from pathlib import Path
+
+options = None
+
+
+class PlainTextTest(unittest.TestCase):
+    def test_each_case_of_the_table(self):
+        sys.path.insert(0, str(options.source / "texts"))
+        # pylint: disable=import-outside-toplevel,import-error
+        from markdown_it.utils import read_fixture_file
+        import plain
+        cases = read_fixture_file(Path(__file__).with_name("plain_text.md"))
+        self.assertTrue(cases)
+        for line, title, markdown, expected in cases:
+            with self.subTest(f"line {line + 1}: {title}"):
+                if title.startswith("paged at 10 lines"):
+                    made = plain.paged(markdown, page_lines=10)
+                else:
+                    made = plain.plain_text(markdown)
+                self.assertEqual(made, expected)
+
+
+def main():
+    global options  # pylint: disable=global-statement
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--source", required=True, type=Path)
+    options, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
