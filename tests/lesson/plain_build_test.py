@@ -40,13 +40,20 @@ def link_tools(folder):
         (folder / name).symlink_to(target)
 
 
+def not_sources(folder, names):
+    """What the copy of the source tree leaves out: git's folder, npm's, and
+    every build folder, this test's own among them (dpkg-buildpackage
+    builds in obj-<triplet>/, inside the tree)."""
+    return [name for name in names if name in (".git", "node_modules", "build")
+            or (Path(folder) / name / "CMakeCache.txt").exists()]
+
+
 class PlainBuildTest(unittest.TestCase):
     def test_a_plain_build_with_only_the_toolchain_on_path(self):
         scratch = options.scratch
         shutil.rmtree(scratch, ignore_errors=True)
         source = scratch / "source"
-        shutil.copytree(options.source, source,
-                        ignore=shutil.ignore_patterns("build", ".git", "node_modules"))
+        shutil.copytree(options.source, source, ignore=not_sources)
         tools = scratch / "tools"
         link_tools(tools)
         # Nothing of the caller's environment, which may name a generator or
