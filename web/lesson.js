@@ -289,6 +289,24 @@ function noteTitle(section) {
     note.hidden = false;
 }
 
+// What stopped a program that trapped, as the name of the page's words for
+// it (words.ini: TRAP_...), from the trap's message, which differs between
+// browsers; null where none of these is it.
+function trapKind(message) {
+    const kinds = [
+        [/divi(de|sion) by zero|remainder by zero/i, "TRAP_DIVISION_BY_ZERO"],
+        // Before the conversion's: V8 says "divide result unrepresentable".
+        [/integer overflow|divide result unrepresentable/i, "TRAP_DIVISION_OVERFLOW"],
+        [/unreachable/i, "TRAP_UNREACHABLE"],
+        [/out of bounds|index out of/i, "TRAP_MEMORY"],
+        [/call stack|too much recursion/i, "TRAP_STACK"],
+        [/unrepresentable|invalid conversion/i, "TRAP_CONVERSION"],
+        [/signature mismatch|null function|indirect call/i, "TRAP_INDIRECT_CALL"],
+    ];
+    const found = kinds.find(([pattern]) => pattern.test(message));
+    return found ? found[1] : null;
+}
+
 // How a program's run ended, in the page's words.
 function endInWords(message) {
     switch (message.how) {
