@@ -333,7 +333,7 @@ def measure(page, options):
             figures["version"] = browser.driver.capabilities["browserVersion"]
             open_settled(browser, server.url)
             figures["load"] = list(server.requests)
-            figures["compiler"] = browser.script("return self.lessonCompiler")
+            figures["compiler"] = browser.script("return lessonPage.compilerFiles")
             if figures["compiler"] is not None:
                 figures["builds"] = measure_builds(browser, server, options.builds, throttled=False)
         if figures["compiler"] is not None:
@@ -380,11 +380,14 @@ def report(page, options, figures):
     out.append("1. The first load: what the learner's page fetched (the server's log)  [goal: 400 KB gzipped]")
     out += bytes_table(page, [path for path in load_paths if file_of(page, path).is_file()], figures["gzipped"])
     out += [f"  also asked for {path}: status {status}" for path, status in figures["load"] if status != 200]
-    on_load = [path for path in load_paths if path.startswith("/compiler/")]
-    out += [f"  compiler/ files fetched on load: {', '.join(on_load) if on_load else 'none'}", ""]
+    # Of compiler/, the page loads its side of the compiler and the list of
+    # what the worker fetches, and nothing else.
+    on_load = [path for path in load_paths if path.startswith("/compiler/")
+               and path not in ("/compiler/client.js", "/compiler/files.js")]
+    out += [f"  other compiler/ files fetched on load: {', '.join(on_load) if on_load else 'none'}", ""]
 
     if figures["compiler"] is None:
-        out += ["2. and 3. This page has no compiler (lessonCompiler is null): no Build to measure.", ""]
+        out += ["2. and 3. This page has no compiler (lessonPage.compilerFiles is null): no Build to measure.", ""]
     else:
         _, first_requests, _, later_requests = figures["builds"]
         out.append(f"2. The compiler (@yowasp/clang {figures['compiler']['version']}): all of compiler/")

@@ -417,9 +417,9 @@ function runProgram(section) {
     }), (error) => finish(section, say("COULD_NOT_RUN", { reason: error.message })));
 }
 
-// The learner's code: built by the page's compiler (compiler.js), made on
-// the first Build, and run in the section's run box. `building` maps each
-// Build's id to its section.
+// The learner's code: built by the page's compiler (compiler/client.js),
+// made on the first Build, and run in the section's run box. `building` maps
+// each Build's id to its section.
 let compiler = null;
 const building = new Map();
 

@@ -15,7 +15,7 @@ import unittest
 from pathlib import Path
 
 from browser import (EXPECTED_LINES, BrowserTestCase, LoopbackServer, page_url, skip,
-                     skip_unless_available)
+                     skip_unless_available, without_compiler)
 
 options = None
 
@@ -106,8 +106,8 @@ class AccessibilityTest(BrowserTestCase):
                             width)
 
     def test_no_violation_in_the_editor_and_the_compilers_messages(self):
-        if "self.lessonCompiler = null;" in (options.page / "lesson-compiler.js").read_text(encoding="utf-8"):
-            self.skipTest("the page was made without its compiler")
+        if without_compiler(options.page):
+            self.skipTest(without_compiler(options.page))
         from selenium.webdriver.support.ui import WebDriverWait  # pylint: disable=import-outside-toplevel
         with LoopbackServer(options.page) as server:
             for width, scheme in [(1280, "light"), (390, "dark")]:

@@ -49,6 +49,14 @@ def said(words, key, **values):
     each {name} in it filled in."""
     return re.sub(r"\{(\w+)\}", lambda match: str(values[match.group(1)]), words[f"SAY_{key}"])
 
+
+def without_compiler(page):
+    """Why the page in the folder `page` was made without its compiler, as
+    its compiler/files.js says in its first line, or None where it has one."""
+    files = (Path(page) / "compiler" / "files.js").read_text(encoding="utf-8")
+    return files.splitlines()[0].removeprefix("// ") if ".compilerFiles = null;" in files else None
+
+
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
 # The longest a program may take to run on the page, in seconds.

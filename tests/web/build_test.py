@@ -26,7 +26,7 @@ from pathlib import Path
 from urllib.parse import urlsplit
 
 from browser import (EXPECTED_LINES, EXPECTED_TITLE, Browser, BrowserTestCase, page_url,
-                     read_words, said, skip, skip_unless_available)
+                     read_words, said, skip, skip_unless_available, without_compiler)
 
 options = None
 words = None
@@ -104,7 +104,9 @@ class BuildTest(BrowserTestCase):
         self.browser.requested_urls()
         self.server.requests.clear()
         self.browser.open(self.server.url)
-        self.assertEqual([path for path, _ in self.server.requests if "compiler/" in path], [])
+        # Of compiler/, the list of what a Build fetches and the page's side.
+        self.assertEqual(sorted(path for path, _ in self.server.requests if "compiler/" in path),
+                         ["/compiler/client.js", "/compiler/files.js"])
         self.open_editor("experiment-14")
         # Every label the progress bar shows, from the first Build's start.
         self.browser.script(
@@ -115,7 +117,7 @@ class BuildTest(BrowserTestCase):
         self.assertEqual(self.build("experiment-14"), said(words, "ENDED", status=0))
         self.assertEqual(self.browser.console_lines("experiment-14"), EXPECTED_LINES)
         megabytes = round(self.browser.script(
-            "return lessonCompiler.files.reduce((sum, file) => sum + file.bytes, 0)") / 1e6)
+            "return lessonPage.compilerFiles.files.reduce((sum, file) => sum + file.bytes, 0)") / 1e6)
         seen = self.browser.script("return seenProgress")
         self.assertIn(said(words, "FETCHING_COMPILER", megabytes=megabytes, percent=100), seen)
         self.assertTrue(self.browser.script(
@@ -292,7 +294,7 @@ class FileBuildTest(unittest.TestCase):
         with Browser() as browser:
             browser.open(page_url(options.page))
             browser.script("document.getElementById('experiment-14-editor').open = true")
-            has_compiler = browser.script("return self.lessonCompiler !== null")
+            has_compiler = without_compiler(options.page) is None
             note = browser.script("return document.getElementById('experiment-14-build-note').textContent")
             self.assertEqual(note, said(words, "BUILD_NEEDS_A_WEB_ADDRESS" if has_compiler else "NO_COMPILER"))
             button = browser.driver.find_element("id", "experiment-14-build")
@@ -314,9 +316,8 @@ def main():
     parser.add_argument("--unavailable", default="")
     options, rest = parser.parse_known_args()
     skip_unless_available(options.unavailable)
-    compiler = (options.page / "lesson-compiler.js").read_text(encoding="utf-8")
-    if "BuildTest" in rest and "self.lessonCompiler = null;" in compiler:
-        skip(f"the page was made without its compiler: {compiler.splitlines()[0]}")
+    if "BuildTest" in rest and without_compiler(options.page):
+        skip(f"the page was made without its compiler: {without_compiler(options.page)}")
     words = read_words(options.words)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 

@@ -1,11 +1,11 @@
-// The page's side of its compiler (compile-worker.js, a worker of its own,
+// The page's side of its compiler (compiler/worker.js, a worker of its own,
 // apart from the one that runs programs, so that Stop leaves the 100 MB it
-// has fetched and compiled where they are). lesson-compiler.js says what
-// there is of it: self.lessonCompiler, null where this copy has none.
+// has fetched and compiled where they are). compiler/files.js says what
+// there is of it: lessonPage.compilerFiles, null where this copy has none.
 "use strict";
 
 class LearnerCompiler {
-    // `listener(message)` gets the worker's messages (see compile-worker.js),
+    // `listener(message)` gets the worker's messages (see compiler/worker.js),
     // and {id, type: "failed", error} where the worker cannot start.
     constructor(listener) {
         this.listener = listener;
@@ -16,7 +16,7 @@ class LearnerCompiler {
 
     // Why this page cannot build, as the name of its words for it, or null.
     static unavailable() {
-        if (typeof lessonCompiler === "undefined" || lessonCompiler === null) {
+        if (!self.lessonPage?.compilerFiles) {
             return "NO_COMPILER";
         }
         if (location.protocol === "file:") {
@@ -27,13 +27,13 @@ class LearnerCompiler {
 
     // The bytes the first Build fetches: the compiler's files and the assets.
     static bytes() {
-        return lessonCompiler.files.reduce((sum, file) => sum + file.bytes, 0);
+        return self.lessonPage.compilerFiles.files.reduce((sum, file) => sum + file.bytes, 0);
     }
 
     // Builds `source` as main.cpp; returns the Build's id.
     build(source) {
         if (this.worker === null) {
-            this.worker = new Worker("compile-worker.js", { type: "module" });
+            this.worker = new Worker("compiler/worker.js", { type: "module" });
             this.worker.onmessage = ({ data }) => {
                 if (data.type === "built" || data.type === "failed") {
                     this.current = null;
@@ -48,7 +48,7 @@ class LearnerCompiler {
             };
         }
         this.current = this.nextId++;
-        const assetBytes = lessonCompiler.files.filter((file) => !file.path.startsWith("compiler/yowasp-clang/"))
+        const assetBytes = self.lessonPage.compilerFiles.files.filter((file) => !file.path.startsWith("yowasp-clang/"))
             .reduce((sum, file) => sum + file.bytes, 0);
         this.worker.postMessage({ id: this.current, source, assetBytes });
         return this.current;
