@@ -147,7 +147,7 @@ CLICK = "document.getElementById(args[0]).click();"
 RUN_FLOOR = """
 WebAssembly.compile(new Uint8Array(args[0])).then((module) => {
     performance.mark("run-pressed");
-    runInSection(section, module, "floor", () => {});
+    lessonPage.forBenchmark.runInSection(section, module, "floor", () => {});
 }, (error) => done({error: String(error)}));
 """
 # The lesson's Run pressed `args[0]` times by the page itself, each after
@@ -258,7 +258,8 @@ def open_settled(browser, url):
     browser.open(url)
     browser.driver.set_script_timeout(RUN_TIMEOUT)
     browser.driver.execute_async_script(
-        "const done = arguments[0]; ownPrograms.then(() => done(), () => done());")
+        "const done = arguments[0];"
+        "lessonPage.forBenchmark.ownPrograms.then(() => done(), () => done());")
 
 
 def paths_of(requests):

@@ -32,6 +32,7 @@ function(go_without reason)
     message(WARNING "The web page is made without its compiler, so without Build: ${reason}")
     file(WRITE "${compiler}/files.js"
         "// This copy of the page has no compiler: ${reason}.\n"
+        "// Gives: lessonPage.compilerFiles, null. Takes: nothing.\n"
         "(self.lessonPage ??= {}).compilerFiles = null;\n")
     file(RENAME "${part}" "${OUT}")
 endfunction()
@@ -116,6 +117,7 @@ foreach(file IN ITEMS ${fetched} lesson.pch console_title_wasi.o output_status.o
 endforeach()
 list(JOIN entries ",\n" entries)
 file(WRITE "${compiler}/files.js"
-    "// The page's compiler: @yowasp/clang ${version}, and what it fetches.\n"
+    "// The page's compiler: @yowasp/clang ${version}, and what it fetches, each by its path in compiler/.\n"
+    "// Gives: lessonPage.compilerFiles. Takes: nothing.\n"
     "(self.lessonPage ??= {}).compilerFiles = {\"version\": \"${version}\", \"files\": [\n${entries}\n]};\n")
 file(RENAME "${part}" "${OUT}")

@@ -9,6 +9,9 @@
 // The compiler is fetched and compiled once, when the worker starts; every
 // Build after it reuses it. Builds run one after another.
 //
+// Gives and takes nothing of the page's scripts (lessonPage): a module of
+// its own, in a worker of its own, it has the page's messages alone.
+//
 // The protocol. The page posts {id, source, assetBytes}, assetBytes being
 // the sizes of the assets in all (files.js lists them); the
 // worker answers with the same id:
