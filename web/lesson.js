@@ -265,7 +265,7 @@
         ownPrograms.catch(() => {}); // each Run says why it cannot run
     }
 
-    // A moment for the benchmark (web/benchmark.py): the last of its name
+    // A moment for the benchmark (tests/web/benchmark.py): the last of its name
     // alone is kept, so that the marks do not pile up over a class's Runs.
     function markNow(name) {
         performance.clearMarks(name);

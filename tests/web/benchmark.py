@@ -34,8 +34,7 @@ from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 from urllib.parse import unquote, urlsplit
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "web"))
-from browser import (EXPECTED_LINES, Browser, LoopbackServer, page_url, processes_below,  # noqa: E402
+from browser import (EXPECTED_LINES, Browser, LoopbackServer, page_url, processes_below,
                      skip_unless_available)
 
 # The longest a Build and its run may take at full speed, the compiler's
