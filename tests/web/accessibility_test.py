@@ -114,14 +114,17 @@ class AccessibilityTest(BrowserTestCase):
                 with self.subTest(width=width, scheme=scheme):
                     self.browser.open(server.url)
                     self.browser.emulate(width, scheme)
-                    # A warning in experiment 11, an error in experiment 14.
+                    # A warning in the experiment that the compiler warns
+                    # of, an error in the learners' own experiment.
+                    own = self.browser.learners_own_experiment()
+                    sections = [self.browser.script(
+                        "return document.querySelector('.experiment .compiler').closest('section').id"), own]
                     self.browser.script(
-                        "const code = document.getElementById('experiment-14-code');"
-                        "code.value += 'int unfinished = 1';"
-                        "for (const section of ['experiment-11', 'experiment-14']) {"
+                        "document.getElementById(arguments[0] + '-code').value += 'int unfinished = 1';"
+                        "for (const section of arguments[1]) {"
                         "    document.getElementById(section + '-editor').open = true;"
-                        "}")
-                    for section in ["experiment-11", "experiment-14"]:
+                        "}", own, sections)
+                    for section in sections:
                         self.browser.driver.find_element("id", f"{section}-build").click()
                         WebDriverWait(self.browser.driver, 300).until(lambda driver: driver.execute_script(
                             "return document.getElementById(arguments[0]).dataset.ran === 'true'", section))

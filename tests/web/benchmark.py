@@ -10,9 +10,10 @@ prints none.
   1. the bytes the learner's page fetches on load, raw and gzip -9, as the
      loopback server saw the requests; none of them the compiler's
   2. the compiler's bytes, and what the first Build fetches
-  3. Build and run of experiment 14's code (marks build-pressed to ended),
-     the first in a fresh profile and later ones, at full speed and with
-     the whole browser slowed to a quarter of the CPU
+  3. Build and run of the code of the learners' own experiment, the
+     lesson's main.cpp (marks build-pressed to ended), the first in a fresh
+     profile and later ones, at full speed and with the whole browser
+     slowed to a quarter of the CPU
   4. a Run's first line (run-pressed to first-output), the first after the
      page's load and later ones, from file:// and over HTTP, against a
      floor: a module that only writes the lesson's four lines, run the same
@@ -186,8 +187,8 @@ def timed(browser, what, start, section, *args, begin, end, timeout):
     return marks[end][0] - marks[begin][0]
 
 
-def build_and_run(browser, timeout=BUILD_TIMEOUT):
-    return timed(browser, "Build and run of experiment 14", CLICK, "experiment-14", "experiment-14-build",
+def build_and_run(browser, own, timeout):
+    return timed(browser, "Build and run of the learners' own experiment", CLICK, own, f"{own}-build",
                  begin="build-pressed", end="ended", timeout=timeout) / 1000
 
 
@@ -273,13 +274,14 @@ def measure_builds(browser, server, builds, throttled):
     """The first Build and run in this (fresh) browser and the requests it
     made, the later ones' times and the requests they made."""
     open_settled(browser, server.url)
-    browser.script("document.getElementById('experiment-14-editor').open = true")
+    own = browser.learners_own_experiment()
+    browser.script("document.getElementById(arguments[0] + '-editor').open = true", own)
     timeout = BUILD_TIMEOUT * (THROTTLE_RATE if throttled else 1)
     with Throttle(browser) if throttled else contextlib.nullcontext():
         before = len(server.requests)
-        first = build_and_run(browser, timeout)
+        first = build_and_run(browser, own, timeout)
         first_requests = server.requests[before:]
-        later = [build_and_run(browser, timeout) for _ in range(builds)]
+        later = [build_and_run(browser, own, timeout) for _ in range(builds)]
     return first, first_requests, later, server.requests[before + len(first_requests):]
 
 
@@ -397,7 +399,8 @@ def report(page, options, figures):
         out += bytes_table(page, paths_of(first_requests), figures["gzipped"])
         out += [f"  Later Builds fetched {len(later_requests)} files.", ""]
 
-        out.append("3. Build and run of experiment 14's code, build-pressed to ended  [goals: later 3 s, first 10 s]")
+        out.append("3. Build and run of the learners' own experiment's code, build-pressed to ended"
+                   "  [goals: later 3 s, first 10 s]")
         out.append(f"  {'':<24}{'first (fresh profile)':>22}   later: median (range, count)")
         for label, (first, _, later, _) in [("CPU at full speed", figures["builds"]),
                                             (f"CPU slowed {THROTTLE_RATE} times", figures["slowed builds"])]:

@@ -194,6 +194,18 @@ class Browser:
             "return document.querySelector('#' + arguments[0] + ' .console').textContent", section_id)
         return text.split("\n")[:-1] if text else []
 
+    def learners_own_experiment(self):
+        """The id of the learners' own experiment's section on the page
+        that is open: the one experiment that has an editor and no program of
+        the page's own, so no Run button, only Build."""
+        found = self.script(
+            "return [...document.querySelectorAll('section.experiment')]"
+            ".filter((section) => section.querySelector('.editor') && !section.querySelector('.run-button'))"
+            ".map((section) => section.id)")
+        if len(found) != 1:
+            raise AssertionError(f"the page has not one experiment of the learners' own, but {found}")
+        return found[0]
+
     def visible_text(self):
         """What the page shows: the text of everything not hidden."""
         return self.script("return document.body.innerText")

@@ -152,22 +152,24 @@ class RebuildTest(unittest.TestCase):
         if not has_compiler:
             print("The web zip was made without its compiler: its Build is not tried")
             return
-        # Served over HTTP, its compiler builds a learner's edit of
-        # experiment 14's main.cpp, and the page runs what it built.
+        # Served over HTTP, its compiler builds a learner's edit of the
+        # main.cpp of the learners' own experiment, and the page runs what
+        # it built.
         with LoopbackServer(unpacked / top) as server, Browser() as browser:
             browser.open(server.url)
+            own = browser.learners_own_experiment()
             browser.script(
-                "document.getElementById('experiment-14-editor').open = true;"
-                "const code = document.getElementById('experiment-14-code');"
+                "document.getElementById(arguments[0] + '-editor').open = true;"
+                "const code = document.getElementById(arguments[0] + '-code');"
                 "code.value = code.value.replace('set_console_title(\"logicdemo.test\")',"
                 "                                'set_console_title(\"my own\")')"
                 "    .replace('\"Line 2 - Condition is true\"', '\"Line 2 - my own\"');"
-                "code.dispatchEvent(new Event('input'));")
-            browser.driver.find_element("id", "experiment-14-build").click()
+                "code.dispatchEvent(new Event('input'));", own)
+            browser.driver.find_element("id", f"{own}-build").click()
             from selenium.webdriver.support.ui import WebDriverWait  # pylint: disable=import-outside-toplevel
             WebDriverWait(browser.driver, 300).until(lambda driver: driver.execute_script(
-                "return document.getElementById('experiment-14').dataset.ran === 'true'"))
-            self.assertEqual(browser.console_lines("experiment-14"),
+                "return document.getElementById(arguments[0]).dataset.ran === 'true'", own))
+            self.assertEqual(browser.console_lines(own),
                              [EXPECTED_LINES[0], "Line 2 - my own"] + EXPECTED_LINES[2:])
             self.assertEqual(browser.driver.title, "my own")
 
