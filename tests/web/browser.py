@@ -185,7 +185,8 @@ class Browser:
         console box, one string for each line."""
         from selenium.webdriver.support.ui import WebDriverWait  # pylint: disable=import-outside-toplevel
         self.driver.find_element("css selector", f"#{section_id} .run-button").click()
-        WebDriverWait(self.driver, RUN_TIMEOUT).until(lambda driver: driver.execute_script(
+        # Asked every 50 ms, not every 500, as a program on the page ends in a few.
+        WebDriverWait(self.driver, RUN_TIMEOUT, poll_frequency=0.05).until(lambda driver: driver.execute_script(
             "return document.getElementById(arguments[0]).dataset.ran === 'true'", section_id))
         return self.console_lines(section_id)
 
