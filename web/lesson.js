@@ -247,7 +247,7 @@
     // One program runs at a time, in a worker of its own (runner.js), which
     // Stop ends at once, and a Run ends the one before it. `running` is the
     // section whose program runs, with what it does with the worker's messages.
-    // The runner and the page's compiled programs are had as the page starts.
+    // The runner, and the page's programs compiled, are made as the page starts.
     let running = null;
     let runner = null;
     let ownPrograms = null;

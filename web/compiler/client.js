@@ -10,7 +10,7 @@
 
 {
     class LearnerCompiler {
-        // `listener(message)` gets the worker's messages (see compiler/worker.js),
+        // `listener(message)` gets the worker's messages (see worker.js),
         // and {id, type: "failed", error} where the worker cannot start.
         constructor(listener) {
             this.listener = listener;
