@@ -672,9 +672,10 @@ def make_web_zip(options):
     tree, top, stage, epoch, _ = built_by_preset(options, "web", "web", WEB_TIMES)
     page = tree / "build/web/web/page"
     # Where npm could not install the page's compiler the page goes without
-    # Build (web/Compiler.cmake), and the release maker hears of it here.
-    compiler = (page / "lesson-compiler.js").read_text(encoding="utf-8")
-    if "self.lessonCompiler = null;" in compiler:
+    # Build (web/compiler/Prepare.cmake), and the release maker hears of it
+    # here.
+    compiler = (page / "compiler/files.js").read_text(encoding="utf-8")
+    if ".compilerFiles = null;" in compiler:
         warn("The web zip is made without the page's compiler, so without Build: "
              + compiler.splitlines()[0].removeprefix("// "))
     shutil.copytree(page, stage / top)

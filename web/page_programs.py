@@ -14,10 +14,10 @@ streams, about 180 KB; together they carry one.
   page_programs.py script --wasm FILE.wasm --lesson main.cpp --parts DIR
       --out FILE.js -- COMPILER FLAG...
       writes the classic script that carries the module to the page
-      (self.lessonPrograms.wasm, base64: a page opened from file:// may run
+      (lessonPage.programs.wasm, base64: a page opened from file:// may run
       its own scripts but not fetch its own files) and what the compiler
       says of each program, compiled alone from its own folder as a learner
-      compiles it (self.lessonPrograms.messages["11"]), where it says
+      compiles it (lessonPage.programs.messages["11"]), where it says
       anything.
 
 The experiments are those of the lesson's parts (experiments/NN/main.cpp,
@@ -144,7 +144,8 @@ def main():
         "messages": compiler_messages(listed, options.compile),
     }
     write_checked(options.out, "// The page's own programs, made by web/page_programs.py: do not edit.\n"
-                  f"self.lessonPrograms = {json.dumps(carried, indent=1, sort_keys=True)};\n")
+                  "// Gives: lessonPage.programs. Takes: nothing.\n"
+                  f"(self.lessonPage ??= {{}}).programs = {json.dumps(carried, indent=1, sort_keys=True)};\n")
 
 
 if __name__ == "__main__":

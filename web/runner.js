@@ -17,139 +17,130 @@
 //   {id, type: "end", how: "error", message}         it could not be run
 // Stop is the page's alone: it terminates the worker, which ends any
 // program at once, and starts the next worker.
+//
+// Gives: lessonPage.ProgramRunner. Takes: lessonPage.runWasiProgram
+// (wasi.js), its text, as the first worker starts. All else stays in the
+// block below.
+"use strict";
 
-// The worker's side. Only the text of this function goes to the worker, so
-// it may use nothing from this file but runWasiProgram.
-function runnerWorker(scope) {
-    class LimitReached {}
+{
+    // The worker's side. Only the text of this function goes to the worker, so
+    // it may use nothing from this file but runWasiProgram.
+    function runnerWorker(scope) {
+        class LimitReached {}
 
-    scope.onmessage = ({ data: { id, module, args, limits } }) => {
-        const post = (message) => scope.postMessage({ id, ...message });
-        const decoders = { 1: new TextDecoder(), 2: new TextDecoder() };
-        let chunks = [];
-        let bytes = 0;
-        let lines = 0;
+        scope.onmessage = ({ data: { id, module, args, limits } }) => {
+            const post = (message) => scope.postMessage({ id, ...message });
+            const decoders = { 1: new TextDecoder(), 2: new TextDecoder() };
+            let chunks = [];
+            let bytes = 0;
+            let lines = 0;
 
-        const flush = () => {
-            if (chunks.length > 0) post({ type: "output", chunks });
-            chunks = [];
-        };
-        const add = (fd, text) => {
-            if (text === "") return;
-            const last = chunks[chunks.length - 1];
-            if (last && last[0] === fd) last[1] += text;
-            else chunks.push([fd, text]);
-        };
-        // Lets output through up to the limit, at its byte or after its last
-        // line; the write that goes past it ends the program. Each write goes
-        // to the page at once: a program may write a line and then loop, and
-        // no timer runs in this worker while it does.
-        const write = (fd, data) => {
-            let end = lines < limits.lines ? Math.min(data.length, limits.bytes - bytes) : 0;
-            for (let i = 0; i < end; i++) {
-                if (data[i] === 10 && ++lines === limits.lines) end = i + 1;
-            }
-            add(fd, decoders[fd].decode(data.subarray(0, end), { stream: end === data.length }));
-            bytes += end;
-            if (end < data.length) {
+            const flush = () => {
+                if (chunks.length > 0) post({ type: "output", chunks });
+                chunks = [];
+            };
+            const add = (fd, text) => {
+                if (text === "") return;
+                const last = chunks[chunks.length - 1];
+                if (last && last[0] === fd) last[1] += text;
+                else chunks.push([fd, text]);
+            };
+            // Lets output through up to the limit, at its byte or after its last
+            // line; the write that goes past it ends the program. Each write goes
+            // to the page at once: a program may write a line and then loop, and
+            // no timer runs in this worker while it does.
+            const write = (fd, data) => {
+                let end = lines < limits.lines ? Math.min(data.length, limits.bytes - bytes) : 0;
+                for (let i = 0; i < end; i++) {
+                    if (data[i] === 10 && ++lines === limits.lines) end = i + 1;
+                }
+                add(fd, decoders[fd].decode(data.subarray(0, end), { stream: end === data.length }));
+                bytes += end;
+                if (end < data.length) {
+                    flush();
+                    throw new LimitReached();
+                }
                 flush();
-                throw new LimitReached();
+            };
+            const setTitle = (text) => {
+                flush();
+                post({ type: "title", text });
+            };
+
+            try {
+                const status = runWasiProgram(module, { args, write, setTitle });
+                flush();
+                post({ type: "end", how: "exit", status });
+            } catch (error) {
+                flush();
+                if (error instanceof LimitReached) post({ type: "end", how: "limit" });
+                else if (error instanceof WebAssembly.RuntimeError || error instanceof RangeError)
+                    post({ type: "end", how: "trap", name: error.name, message: error.message });
+                else post({ type: "end", how: "error", message: String(error.message || error) });
             }
-            flush();
         };
-        const setTitle = (text) => {
-            flush();
-            post({ type: "title", text });
-        };
+    }
 
-        try {
-            const status = runWasiProgram(module, { args, write, setTitle });
-            flush();
-            post({ type: "end", how: "exit", status });
-        } catch (error) {
-            flush();
-            if (error instanceof LimitReached) post({ type: "end", how: "limit" });
-            else if (error instanceof WebAssembly.RuntimeError || error instanceof RangeError)
-                post({ type: "end", how: "trap", name: error.name, message: error.message });
-            else post({ type: "end", how: "error", message: String(error.message || error) });
+    // The page's side: one program at a time, in a worker kept ready for it.
+    class ProgramRunner {
+        // `listener(message)` gets the worker's messages for the current run,
+        // and {id, type: "end", how: "stopped"} when Stop ended it.
+        constructor(listener, limits = { bytes: 1 << 20, lines: 5000 }) {
+            this.listener = listener;
+            this.limits = limits;
+            this.nextId = 1;
+            this.current = null;
+            this.failure = null;
+            this.worker = this.startWorker();
         }
-    };
-}
 
-// The page's side: one program at a time, in a worker kept ready for it.
-class ProgramRunner {
-    // `listener(message)` gets the worker's messages for the current run,
-    // and {id, type: "end", how: "stopped"} when Stop ended it.
-    constructor(listener, limits = { bytes: 1 << 20, lines: 5000 }) {
-        this.listener = listener;
-        this.limits = limits;
-        this.nextId = 1;
-        this.current = null;
-        this.failure = null;
-        this.worker = this.startWorker();
-    }
-
-    startWorker() {
-        if (!ProgramRunner.workerUrl) {
-            const source = `${runWasiProgram}\n${runnerWorker}\nrunnerWorker(self);\n`;
-            ProgramRunner.workerUrl = URL.createObjectURL(new Blob([source], { type: "text/javascript" }));
+        startWorker() {
+            if (!ProgramRunner.workerUrl) {
+                const source = `${self.lessonPage.runWasiProgram}\n${runnerWorker}\nrunnerWorker(self);\n`;
+                ProgramRunner.workerUrl = URL.createObjectURL(new Blob([source], { type: "text/javascript" }));
+            }
+            const worker = new Worker(ProgramRunner.workerUrl);
+            worker.onmessage = ({ data }) => this.receive(data);
+            // A worker that cannot start (a CSP without worker-src blob:, say)
+            // ends the run it was given, or the next one, with why.
+            worker.onerror = (event) => {
+                event.preventDefault();
+                this.failure = event.message || "the page could not start its worker";
+                this.receive({ id: this.current, type: "end", how: "error", message: this.failure });
+            };
+            return worker;
         }
-        const worker = new Worker(ProgramRunner.workerUrl);
-        worker.onmessage = ({ data }) => this.receive(data);
-        // A worker that cannot start (a CSP without worker-src blob:, say)
-        // ends the run it was given, or the next one, with why.
-        worker.onerror = (event) => {
-            event.preventDefault();
-            this.failure = event.message || "the page could not start its worker";
-            this.receive({ id: this.current, type: "end", how: "error", message: this.failure });
-        };
-        return worker;
-    }
 
-    // Starts `module` with `args`; a program still running is stopped first.
-    run(module, args) {
-        if (this.current !== null) this.stop();
-        this.current = this.nextId++;
-        if (this.failure) {
-            this.receive({ id: this.current, type: "end", how: "error", message: this.failure });
-        } else {
-            this.worker.postMessage({ id: this.current, module, args, limits: this.limits });
+        // Starts `module` with `args`; a program still running is stopped first.
+        run(module, args) {
+            if (this.current !== null) this.stop();
+            this.current = this.nextId++;
+            if (this.failure) {
+                this.receive({ id: this.current, type: "end", how: "error", message: this.failure });
+            } else {
+                this.worker.postMessage({ id: this.current, module, args, limits: this.limits });
+            }
+            return this.current;
         }
-        return this.current;
+
+        stop() {
+            if (this.current === null) return;
+            const id = this.current;
+            this.current = null;
+            this.worker.terminate();
+            this.failure = null;
+            this.worker = this.startWorker();
+            this.listener({ id, type: "end", how: "stopped" });
+        }
+
+        receive(message) {
+            // Late messages of a stopped run, or an error with no run, go nowhere.
+            if (this.current === null || message.id !== this.current) return;
+            if (message.type === "end") this.current = null;
+            this.listener(message);
+        }
     }
 
-    stop() {
-        if (this.current === null) return;
-        const id = this.current;
-        this.current = null;
-        this.worker.terminate();
-        this.failure = null;
-        this.worker = this.startWorker();
-        this.listener({ id, type: "end", how: "stopped" });
-    }
-
-    receive(message) {
-        // Late messages of a stopped run, or an error with no run, go nowhere.
-        if (this.current === null || message.id !== this.current) return;
-        if (message.type === "end") this.current = null;
-        this.listener(message);
-    }
-}
-
-// What stopped a program that trapped, as the name of the page's words for
-// it (words.ini: TRAP_...), from the trap's message, which differs between
-// browsers; null where none of these is it.
-function trapKind(message) {
-    const kinds = [
-        [/divi(de|sion) by zero|remainder by zero/i, "TRAP_DIVISION_BY_ZERO"],
-        // Before the conversion's: V8 says "divide result unrepresentable".
-        [/integer overflow|divide result unrepresentable/i, "TRAP_DIVISION_OVERFLOW"],
-        [/unreachable/i, "TRAP_UNREACHABLE"],
-        [/out of bounds|index out of/i, "TRAP_MEMORY"],
-        [/call stack|too much recursion/i, "TRAP_STACK"],
-        [/unrepresentable|invalid conversion/i, "TRAP_CONVERSION"],
-        [/signature mismatch|null function|indirect call/i, "TRAP_INDIRECT_CALL"],
-    ];
-    const found = kinds.find(([pattern]) => pattern.test(message));
-    return found ? found[1] : null;
+    (self.lessonPage ??= {}).ProgramRunner = ProgramRunner;
 }

@@ -5,15 +5,17 @@
 // function answers ENOSYS, "not implemented", as a system without it would.
 // (npm's WASI shims do more, in more code, for programs that need files.)
 //
-// This file is a classic script with one function and nothing else at top
-// level, so that the page can put its text into a worker (see runner.js).
+// Gives: lessonPage.runWasiProgram, the one function of this script, which
+// uses nothing from outside itself, so that runner.js can put its text into
+// a worker. Takes: nothing.
+"use strict";
 
 // Runs `module`, a WebAssembly.Module built for wasm32-wasi, to its end and
 // returns its exit status. `args` become argv (argv[0] first);
 // `write(fd, bytes)` gets what it writes to descriptor 1 or 2;
 // `setTitle(text)` gets the title it gives itself. Whatever these throw, or
 // a trap (WebAssembly.RuntimeError), ends the program and is thrown on.
-function runWasiProgram(module, { args, write, setTitle }) {
+(self.lessonPage ??= {}).runWasiProgram = function runWasiProgram(module, { args, write, setTitle }) {
     const SUCCESS = 0, BADF = 8, NOSYS = 52, SPIPE = 70; // errno values
     const CHARACTER_DEVICE = 2; // filetype
     const RIGHT_READ = 1n << 1n, RIGHT_WRITE = 1n << 6n;
@@ -128,4 +130,4 @@ function runWasiProgram(module, { args, write, setTitle }) {
         if (error instanceof Exit) return error.status;
         throw error;
     }
-}
+};

@@ -15,7 +15,7 @@ import unittest
 from pathlib import Path
 
 from browser import (EXPECTED_LINES, BrowserTestCase, LoopbackServer, page_url, skip,
-                     skip_unless_available)
+                     skip_unless_available, without_compiler)
 
 options = None
 
@@ -106,22 +106,25 @@ class AccessibilityTest(BrowserTestCase):
                             width)
 
     def test_no_violation_in_the_editor_and_the_compilers_messages(self):
-        if "self.lessonCompiler = null;" in (options.page / "lesson-compiler.js").read_text(encoding="utf-8"):
-            self.skipTest("the page was made without its compiler")
+        if without_compiler(options.page):
+            self.skipTest(without_compiler(options.page))
         from selenium.webdriver.support.ui import WebDriverWait  # pylint: disable=import-outside-toplevel
         with LoopbackServer(options.page) as server:
             for width, scheme in [(1280, "light"), (390, "dark")]:
                 with self.subTest(width=width, scheme=scheme):
                     self.browser.open(server.url)
                     self.browser.emulate(width, scheme)
-                    # A warning in experiment 11, an error in experiment 14.
+                    # A warning in the experiment that the compiler warns
+                    # of, an error in the learners' own experiment.
+                    own = self.browser.learners_own_experiment()
+                    sections = [self.browser.script(
+                        "return document.querySelector('.experiment .compiler').closest('section').id"), own]
                     self.browser.script(
-                        "const code = document.getElementById('experiment-14-code');"
-                        "code.value += 'int unfinished = 1';"
-                        "for (const section of ['experiment-11', 'experiment-14']) {"
+                        "document.getElementById(arguments[0] + '-code').value += 'int unfinished = 1';"
+                        "for (const section of arguments[1]) {"
                         "    document.getElementById(section + '-editor').open = true;"
-                        "}")
-                    for section in ["experiment-11", "experiment-14"]:
+                        "}", own, sections)
+                    for section in sections:
                         self.browser.driver.find_element("id", f"{section}-build").click()
                         WebDriverWait(self.browser.driver, 300).until(lambda driver: driver.execute_script(
                             "return document.getElementById(arguments[0]).dataset.ran === 'true'", section))

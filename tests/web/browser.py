@@ -49,6 +49,14 @@ def said(words, key, **values):
     each {name} in it filled in."""
     return re.sub(r"\{(\w+)\}", lambda match: str(values[match.group(1)]), words[f"SAY_{key}"])
 
+
+def without_compiler(page):
+    """Why the page in the folder `page` was made without its compiler, as
+    its compiler/files.js says in its first line, or None where it has one."""
+    files = (Path(page) / "compiler" / "files.js").read_text(encoding="utf-8")
+    return files.splitlines()[0].removeprefix("// ") if ".compilerFiles = null;" in files else None
+
+
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
 # The longest a program may take to run on the page, in seconds.
@@ -177,7 +185,8 @@ class Browser:
         console box, one string for each line."""
         from selenium.webdriver.support.ui import WebDriverWait  # pylint: disable=import-outside-toplevel
         self.driver.find_element("css selector", f"#{section_id} .run-button").click()
-        WebDriverWait(self.driver, RUN_TIMEOUT).until(lambda driver: driver.execute_script(
+        # Asked every 50 ms, not every 500, as a program on the page ends in a few.
+        WebDriverWait(self.driver, RUN_TIMEOUT, poll_frequency=0.05).until(lambda driver: driver.execute_script(
             "return document.getElementById(arguments[0]).dataset.ran === 'true'", section_id))
         return self.console_lines(section_id)
 
@@ -185,6 +194,18 @@ class Browser:
         text = self.script(
             "return document.querySelector('#' + arguments[0] + ' .console').textContent", section_id)
         return text.split("\n")[:-1] if text else []
+
+    def learners_own_experiment(self):
+        """The id of the learners' own experiment's section on the page
+        that is open: the one experiment that has an editor and no program of
+        the page's own, so no Run button, only Build."""
+        found = self.script(
+            "return [...document.querySelectorAll('section.experiment')]"
+            ".filter((section) => section.querySelector('.editor') && !section.querySelector('.run-button'))"
+            ".map((section) => section.id)")
+        if len(found) != 1:
+            raise AssertionError(f"the page has not one experiment of the learners' own, but {found}")
+        return found[0]
 
     def visible_text(self):
         """What the page shows: the text of everything not hidden."""

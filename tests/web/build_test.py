@@ -16,7 +16,8 @@ still run.
 
 DIR of --parts is the lesson's parts that the page was made from:
 experiments/NN/main.cpp and output.txt, each experiment's code and the
-README's output of it."""
+README's output of it, and warnings/clang.txt, what the page's compiler
+warns of it."""
 
 import argparse
 import sys
@@ -26,7 +27,7 @@ from pathlib import Path
 from urllib.parse import urlsplit
 
 from browser import (EXPECTED_LINES, EXPECTED_TITLE, Browser, BrowserTestCase, page_url,
-                     read_words, said, skip, skip_unless_available)
+                     read_words, said, skip, skip_unless_available, without_compiler)
 
 options = None
 words = None
@@ -38,6 +39,12 @@ BUILD_TIMEOUT = 300
 
 def lesson_code():
     return options.source.read_text(encoding="utf-8")
+
+
+def experiment_folders():
+    """Each experiment's folder of the lesson's parts that has a program."""
+    return [folder for folder in sorted((options.parts / "experiments").glob("[0-9][0-9]"))
+            if (folder / "output.txt").exists()]
 
 
 def insert_before_return(code, statements):
@@ -57,6 +64,9 @@ class BuildTest(BrowserTestCase):
         # Each test starts from the code as it came: none kept by another.
         self.browser.open(self.server.url)
         self.browser.script("localStorage.clear()")
+        self.browser.open(self.server.url)
+        # Where a learner builds code of their own.
+        self.own = self.browser.learners_own_experiment()
 
     def open_editor(self, section, code=None):
         """Opens the editor of `section` and puts `code` in it, as the
@@ -84,6 +94,10 @@ class BuildTest(BrowserTestCase):
         return self.browser.script("return document.getElementById(arguments[0] + '-state').textContent",
                                    section)
 
+    def code(self, section):
+        """The code in the editor of `section`."""
+        return self.browser.script("return document.getElementById(arguments[0] + '-code').value", section)
+
     def diagnostics(self, section):
         return self.browser.script(
             "return [...document.querySelectorAll('#' + arguments[0] + ' .diagnostic')]"
@@ -104,22 +118,24 @@ class BuildTest(BrowserTestCase):
         self.browser.requested_urls()
         self.server.requests.clear()
         self.browser.open(self.server.url)
-        self.assertEqual([path for path, _ in self.server.requests if "compiler/" in path], [])
-        self.open_editor("experiment-14")
+        # Of compiler/, the list of what a Build fetches and the page's side.
+        self.assertEqual(sorted(path for path, _ in self.server.requests if "compiler/" in path),
+                         ["/compiler/client.js", "/compiler/files.js"])
+        self.open_editor(self.own)
         # Every label the progress bar shows, from the first Build's start.
         self.browser.script(
             "window.seenProgress = [];"
-            "const label = document.querySelector('#experiment-14 .build-progress label');"
+            "const label = document.querySelector('#' + arguments[0] + ' .build-progress label');"
             "new MutationObserver(() => seenProgress.push(label.textContent))"
-            "    .observe(label, {childList: true, characterData: true, subtree: true});")
-        self.assertEqual(self.build("experiment-14"), said(words, "ENDED", status=0))
-        self.assertEqual(self.browser.console_lines("experiment-14"), EXPECTED_LINES)
+            "    .observe(label, {childList: true, characterData: true, subtree: true});", self.own)
+        self.assertEqual(self.build(self.own), said(words, "ENDED", status=0))
+        self.assertEqual(self.browser.console_lines(self.own), EXPECTED_LINES)
         megabytes = round(self.browser.script(
-            "return lessonCompiler.files.reduce((sum, file) => sum + file.bytes, 0)") / 1e6)
+            "return lessonPage.compilerFiles.files.reduce((sum, file) => sum + file.bytes, 0)") / 1e6)
         seen = self.browser.script("return seenProgress")
         self.assertIn(said(words, "FETCHING_COMPILER", megabytes=megabytes, percent=100), seen)
         self.assertTrue(self.browser.script(
-            "return document.querySelector('#experiment-14 .build-progress').hidden"))
+            "return document.querySelector('#' + arguments[0] + ' .build-progress').hidden", self.own))
         # Every request, the compiler's included, was for the page's own files.
         for url in self.browser.requested_urls():
             scheme = urlsplit(url).scheme
@@ -134,75 +150,72 @@ class BuildTest(BrowserTestCase):
             self.assertIn(status, (200, 304), path)
 
     def test_each_experiments_edit_built_on_the_page_writes_what_the_readme_says(self):
-        # The learner makes each experiment's edit in experiment 14's
-        # editor, which starts as the lesson's main.cpp.
-        self.browser.open(self.server.url)
-        self.open_editor("experiment-14")
-        self.assertEqual(self.browser.script("return document.getElementById('experiment-14-code').value"),
-                         options.source.read_text(encoding="utf-8"))
+        # The learner makes each experiment's edit in the editor of the
+        # learners' own experiment, which starts as the lesson's main.cpp.
+        self.open_editor(self.own)
+        self.assertEqual(self.code(self.own), lesson_code())
         edited_line = lesson_code().replace('"Line 2 - Condition is true"', '"Line 2 - edited here"')
         cases = [("a changed line", edited_line,
                   [EXPECTED_LINES[0], "Line 2 - edited here"] + EXPECTED_LINES[2:])]
-        for folder in sorted((options.parts / "experiments").glob("[0-9][0-9]")):
-            if (folder / "output.txt").exists():
-                cases.append((f"experiment {folder.name}", (folder / "main.cpp").read_text(encoding="utf-8"),
-                              (folder / "output.txt").read_text(encoding="utf-8").splitlines()))
+        for folder in experiment_folders():
+            cases.append((f"experiment {folder.name}", (folder / "main.cpp").read_text(encoding="utf-8"),
+                          (folder / "output.txt").read_text(encoding="utf-8").splitlines()))
         for name, code, expected in cases:
             with self.subTest(name):
-                self.open_editor("experiment-14", code)
-                self.assertEqual(self.build("experiment-14"), said(words, "ENDED", status=0))
-                self.assertEqual(self.browser.console_lines("experiment-14"), expected)
+                self.open_editor(self.own, code)
+                self.assertEqual(self.build(self.own), said(words, "ENDED", status=0))
+                self.assertEqual(self.browser.console_lines(self.own), expected)
                 self.assertEqual(self.browser.driver.title, EXPECTED_TITLE)
                 self.assertEqual(self.browser.script(
-                    "return document.getElementById('experiment-14-title-note').textContent"),
+                    "return document.getElementById(arguments[0] + '-title-note').textContent", self.own),
                     said(words, "TITLE_GIVEN", title=EXPECTED_TITLE))
 
     def test_a_warning_is_shown_by_its_line_in_the_readmes_words_and_the_program_runs(self):
-        # Experiment 11's = in place of ==, built in its own editor, which
-        # holds the experiment's main.cpp.
-        self.browser.open(self.server.url)
-        self.open_editor("experiment-11")
-        code = self.browser.script("return document.getElementById('experiment-11-code').value")
-        self.assertEqual(code, (options.parts / "experiments" / "11" / "main.cpp").read_text(encoding="utf-8"))
+        # The experiment the compiler warns of (= in place of ==), built in
+        # its own editor, which holds the experiment's main.cpp.
+        warned = [folder for folder in experiment_folders() if (folder / "warnings").exists()]
+        self.assertEqual(len(warned), 1, "the README gives not one experiment a warning")
+        folder = warned[0]
+        section = f"experiment-{folder.name}"
+        self.open_editor(section)
+        code = self.code(section)
+        self.assertEqual(code, (folder / "main.cpp").read_text(encoding="utf-8"))
         line = next(number for number, text in enumerate(code.splitlines(), start=1) if "if (a = b)" in text)
         column = code.splitlines()[line - 1].index("=") + 1
-        self.assertEqual(self.build("experiment-11"), said(words, "ENDED", status=0))
-        self.assertEqual(self.browser.console_lines("experiment-11"),
-                         (options.parts / "experiments" / "11" / "output.txt").read_text(
-                             encoding="utf-8").splitlines())
-        warning = (options.parts / "experiments" / "11" / "warnings" / "clang.txt").read_text(
-            encoding="utf-8").strip()
-        self.assertEqual(self.diagnostics("experiment-11"), [said(
+        self.assertEqual(self.build(section), said(words, "ENDED", status=0))
+        self.assertEqual(self.browser.console_lines(section),
+                         (folder / "output.txt").read_text(encoding="utf-8").splitlines())
+        warning = (folder / "warnings" / "clang.txt").read_text(encoding="utf-8").strip()
+        self.assertEqual(self.diagnostics(section), [said(
             words, "DIAGNOSTIC", line=line, column=column, severity=said(words, "WARNING"),
             text=f"{warning} [-Wparentheses]")])
         self.assertIn(f"main.cpp:{line}:{column}: warning: {warning}", self.browser.script(
-            "return document.querySelector('#experiment-11 .compiler-output').textContent"))
+            "return document.querySelector('#' + arguments[0] + ' .compiler-output').textContent", section))
 
     def test_a_compile_error_shows_its_line_runs_nothing_and_leads_to_the_line(self):
-        self.browser.open(self.server.url)
-        self.open_editor("experiment-14")
-        field = self.browser.driver.find_element("id", "experiment-14-code")
+        self.open_editor(self.own)
+        field = self.browser.driver.find_element("id", f"{self.own}-code")
         from selenium.webdriver.common.keys import Keys  # pylint: disable=import-outside-toplevel
         # The learner types a statement without its semicolon, on a line of
         # its own at the end.
         field.send_keys(Keys.CONTROL, Keys.END)
         field.send_keys(Keys.ENTER, "int unfinished = 1")
-        line = len(self.browser.script("return document.getElementById('experiment-14-code').value")
-                   .split("\n"))
-        self.assertEqual(self.build("experiment-14"), said(words, "BUILD_FAILED"))
-        shown = self.diagnostics("experiment-14")
+        line = len(self.code(self.own).split("\n"))
+        self.assertEqual(self.build(self.own), said(words, "BUILD_FAILED"))
+        shown = self.diagnostics(self.own)
         self.assertEqual(len(shown), 1, shown)
         self.assertTrue(shown[0].startswith(said(words, "DIAGNOSTIC", line=line, column=19,
                                                  severity=said(words, "ERROR"), text="")), shown)
-        self.assertEqual(self.browser.console_lines("experiment-14"), [])
-        self.assertTrue(self.browser.script("return document.getElementById('experiment-14-output').hidden"))
+        self.assertEqual(self.browser.console_lines(self.own), [])
+        self.assertTrue(self.browser.script("return document.getElementById(arguments[0] + '-output').hidden",
+                                            self.own))
         # Its button takes the learner to the line.
-        self.browser.driver.find_element("css selector", "#experiment-14 .diagnostic").click()
+        self.browser.driver.find_element("css selector", f"#{self.own} .diagnostic").click()
         self.assertEqual(self.browser.script(
             "const field = document.activeElement;"
             "return [field.id, field.value.slice(0, field.selectionStart).split('\\n').length,"
             "        field.value.slice(field.selectionStart, field.selectionEnd)]"),
-            ["experiment-14-code", line, "int unfinished = 1"])
+            [f"{self.own}-code", line, "int unfinished = 1"])
 
     # What a program does that the page must keep in hand, how it is ended,
     # and what the page then says.
@@ -226,25 +239,25 @@ class BuildTest(BrowserTestCase):
     ]
 
     def test_a_program_that_never_ends_writes_without_end_or_traps_leaves_the_page_in_hand(self):
-        self.browser.open(self.server.url)
-        self.open_editor("experiment-14")
+        own = self.own
+        first = experiment_folders()[0]
         for name, statements, ending, lines, message in self.stopping_cases:
             with self.subTest(name):
-                self.open_editor("experiment-14", insert_before_return(lesson_code(), "    " + statements))
-                self.browser.driver.find_element("id", "experiment-14-build").click()
+                self.open_editor(own, insert_before_return(lesson_code(), "    " + statements))
+                self.browser.driver.find_element("id", f"{own}-build").click()
                 if ending == "stop":
                     # Running: its line is there, the page answers, and Stop
                     # ends it at once.
                     from selenium.webdriver.support.ui import WebDriverWait  # pylint: disable=import-outside-toplevel
                     WebDriverWait(self.browser.driver, BUILD_TIMEOUT).until(
-                        lambda driver: "waiting" in self.browser.console_lines("experiment-14"))
+                        lambda driver: "waiting" in self.browser.console_lines(own))
                     started = time.monotonic()
                     self.assertEqual(self.browser.script("return 6 * 7"), 42)
                     self.assertLess(time.monotonic() - started, 2, "the page did not answer")
                     self.assertFalse(self.browser.script(
-                        "return document.getElementById('experiment-14-stop').hidden"))
-                    self.browser.driver.find_element("id", "experiment-14-stop").click()
-                    self.wait_for("experiment-14", 5)
+                        "return document.getElementById(arguments[0] + '-stop').hidden", own))
+                    self.browser.driver.find_element("id", f"{own}-stop").click()
+                    self.wait_for(own, 5)
                     # Ended, not left spinning out of sight: the page's
                     # workers are all but idle afterwards (a spinning one
                     # takes a core, as much of it as it is given).
@@ -253,54 +266,49 @@ class BuildTest(BrowserTestCase):
                     self.assertLess(self.browser.worker_cpu_seconds() - before, 1.0,
                                     "the stopped program goes on running")
                 else:
-                    self.wait_for("experiment-14", BUILD_TIMEOUT)
-                self.assertEqual(self.state("experiment-14"), message())
-                self.assertEqual(self.browser.console_lines("experiment-14"), EXPECTED_LINES + lines)
+                    self.wait_for(own, BUILD_TIMEOUT)
+                self.assertEqual(self.state(own), message())
+                self.assertEqual(self.browser.console_lines(own), EXPECTED_LINES + lines)
                 self.assertTrue(self.browser.script(
-                    "return document.getElementById('experiment-14-stop').hidden"))
+                    "return document.getElementById(arguments[0] + '-stop').hidden", own))
                 self.assert_the_lesson_still_runs()
-                self.assertEqual(self.browser.run("experiment-01"),
-                                 (options.parts / "experiments" / "01" / "output.txt").read_text(
-                                     encoding="utf-8").splitlines())
+                self.assertEqual(self.browser.run(f"experiment-{first.name}"),
+                                 (first / "output.txt").read_text(encoding="utf-8").splitlines())
 
     def test_the_code_survives_a_reload_and_reset_puts_back_the_code_as_it_came(self):
+        section = f"experiment-{experiment_folders()[0].name}"
+        original = self.code(section)
+        changed = original + "// my own line\n"
+        self.open_editor(section, changed)
         self.browser.open(self.server.url)
-        original = self.browser.script("return document.getElementById('experiment-03-code').value")
-        changed = original.replace("int b = 20;", "int b = 21;")
-        self.assertNotEqual(changed, original)
-        self.open_editor("experiment-03", changed)
-        self.browser.open(self.server.url)
-        self.assertEqual(self.browser.script("return document.getElementById('experiment-03-code').value"),
-                         changed)
+        self.assertEqual(self.code(section), changed)
         # The other editors keep their own code.
-        self.assertEqual(self.browser.script("return document.getElementById('experiment-14-code').value"),
-                         options.source.read_text(encoding="utf-8"))
-        self.open_editor("experiment-03")
-        self.browser.driver.find_element("id", "experiment-03-reset").click()
+        self.assertEqual(self.code(self.own), lesson_code())
+        self.open_editor(section)
+        self.browser.driver.find_element("id", f"{section}-reset").click()
         alert = self.browser.driver.switch_to.alert
         self.assertEqual(alert.text, said(words, "RESET_ASK"))
         alert.accept()
-        self.assertEqual(self.browser.script("return document.getElementById('experiment-03-code').value"),
-                         original)
+        self.assertEqual(self.code(section), original)
         self.browser.open(self.server.url)
-        self.assertEqual(self.browser.script("return document.getElementById('experiment-03-code').value"),
-                         original)
+        self.assertEqual(self.code(section), original)
 
 
 class FileBuildTest(unittest.TestCase):
     def test_from_a_file_build_says_why_it_cannot_and_the_pages_programs_run(self):
         with Browser() as browser:
             browser.open(page_url(options.page))
-            browser.script("document.getElementById('experiment-14-editor').open = true")
-            has_compiler = browser.script("return self.lessonCompiler !== null")
-            note = browser.script("return document.getElementById('experiment-14-build-note').textContent")
+            own = browser.learners_own_experiment()
+            browser.script("document.getElementById(arguments[0] + '-editor').open = true", own)
+            has_compiler = without_compiler(options.page) is None
+            note = browser.script("return document.getElementById(arguments[0] + '-build-note').textContent", own)
             self.assertEqual(note, said(words, "BUILD_NEEDS_A_WEB_ADDRESS" if has_compiler else "NO_COMPILER"))
-            button = browser.driver.find_element("id", "experiment-14-build")
+            button = browser.driver.find_element("id", f"{own}-build")
             self.assertEqual(button.get_attribute("aria-disabled"), "true")
-            self.assertEqual(button.get_attribute("aria-describedby"), "experiment-14-build-note")
+            self.assertEqual(button.get_attribute("aria-describedby"), f"{own}-build-note")
             button.click()
-            self.assertEqual(browser.script("return document.getElementById('experiment-14-state').textContent"),
-                             "")
+            self.assertEqual(browser.script("return document.getElementById(arguments[0] + '-state').textContent",
+                                            own), "")
             self.assertEqual(browser.run("run-lesson"), EXPECTED_LINES)
 
 
@@ -314,9 +322,8 @@ def main():
     parser.add_argument("--unavailable", default="")
     options, rest = parser.parse_known_args()
     skip_unless_available(options.unavailable)
-    compiler = (options.page / "lesson-compiler.js").read_text(encoding="utf-8")
-    if "BuildTest" in rest and "self.lessonCompiler = null;" in compiler:
-        skip(f"the page was made without its compiler: {compiler.splitlines()[0]}")
+    if "BuildTest" in rest and without_compiler(options.page):
+        skip(f"the page was made without its compiler: {without_compiler(options.page)}")
     words = read_words(options.words)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 

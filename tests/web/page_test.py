@@ -13,11 +13,15 @@ and it prints the lesson as it stands or the worksheet, never the answer
 key, which the teacher's page prints, with its notes and a view for a
 projector.
 
-  page_test.py --page DIR --parts DIR --source main.cpp [--unavailable WHY]
+  page_test.py --page DIR --parts DIR --source main.cpp --words words.ini
+      --translations DIR [--language CODE]... [--unavailable WHY]
 
 DIR of --parts is the lesson's parts that the page was made from, whose
-experiments/NN/output.txt give the README's output of each experiment;
-main.cpp, the lesson's source, which the page shows folded."""
+experiments/NN/output.txt give the README's output of each experiment and
+hints.md what to look at again; main.cpp, the lesson's source, which the
+page shows folded; words.ini, the page's own words, in which every test
+reads what the page says; --translations, each language's words.ini, in
+LANG/, for each --language."""
 
 import argparse
 import html
@@ -30,9 +34,10 @@ from pathlib import Path
 from urllib.parse import urlsplit
 
 from browser import (EXPECTED_LINES, EXPECTED_TITLE, Browser, BrowserTestCase, page_url,
-                     read_words, skip_unless_available)
+                     read_words, said, skip_unless_available)
 
 options = None
+words = None
 
 
 def experiments_with_output(warning=False):
@@ -46,6 +51,41 @@ def experiments_with_output(warning=False):
             case = (f"experiment-{folder.name}", output.read_text(encoding="utf-8").splitlines())
             cases.append(case + ((folder / "warnings").exists(),) if warning else case)
     return cases
+
+
+def line_numbers(lines):
+    """The numbers of `lines`, as "2" for "Line 2 - ...", or None where one
+    of them is not such a line."""
+    found = [re.match(r"Line (\d) ", line) for line in lines]
+    return [match.group(1) for match in found] if all(found) else None
+
+
+def said_of_lines(section, lines, verdict):
+    """What the page says of a prediction of `lines`, the lines that the
+    program of `section` writes, once it has run: `verdict` is
+    ("SAME_LINES", None) where the prediction is those lines, ("OTHER_LINE",
+    n) where it differs first at their line n, ("OTHER_COUNT", n) where it
+    names n lines more than they are. The main question says which lines
+    the program wrote, whatever differs."""
+    key, value = verdict
+    if section == "run-lesson":
+        fact = said(words, "LINES_WRITTEN", lines=", ".join(line_numbers(lines)))
+    elif key == "OTHER_LINE":
+        fact = said(words, key, number=value, line=lines[value - 1])
+    elif key == "OTHER_COUNT":
+        fact = said(words, key, written=len(lines), expected=len(lines) + value)
+    else:
+        fact = said(words, key)
+    return words["SAY_RIGHT" if key == "SAME_LINES" else "SAY_WRONG"] + fact
+
+
+def hints_for_conditions():
+    """TEACHING.md's hints, as the lesson's parts give them: what to look at
+    again where a condition's prediction is not so, one for each condition,
+    as a reader reads them (code spans as plain text)."""
+    text = (options.parts / "hints.md").read_text(encoding="utf-8")
+    items = re.findall(r"^\d+\. (.*?)(?=^\d+\. |\Z)", text, re.M | re.S)
+    return [" ".join(item.replace("`", "").split()) for item in items]
 
 
 class PageTest(BrowserTestCase):
@@ -68,8 +108,8 @@ class PageTest(BrowserTestCase):
                 self.assertEqual(self.browser.run("run-lesson"), EXPECTED_LINES)
                 self.assertEqual(self.browser.driver.title, EXPECTED_TITLE)
                 shown = self.browser.visible_text()
-                self.assertIn("It ended with exit status 0.", shown)
-                self.assertIn(f"the title \u201c{EXPECTED_TITLE}\u201d", shown)
+                self.assertIn(said(words, "ENDED", status=0), shown)
+                self.assertIn(said(words, "TITLE_GIVEN", title=EXPECTED_TITLE), shown)
                 # The answers, once it has run.
                 self.assertTrue(self.browser.script(
                     "return !document.getElementById('answers').hidden"))
@@ -90,9 +130,9 @@ class PageTest(BrowserTestCase):
                 self.assertTrue(self.browser.script(
                     "return document.querySelector('#' + arguments[0] + ' .answer').hidden", section))
                 self.assertEqual(self.browser.run(section), expected)
-                self.assertIn("It ended with exit status 0.", self.browser.script(
+                self.assertEqual(self.browser.script(
                     "return document.querySelector('#' + arguments[0] + ' .run-state').textContent",
-                    section))
+                    section), said(words, "ENDED", status=0))
                 self.assertFalse(self.browser.script(
                     "return document.querySelector('#' + arguments[0] + ' .answer').hidden", section))
 
@@ -152,17 +192,15 @@ class PageTest(BrowserTestCase):
                     for path, status in self.server.requests:
                         self.assertEqual(status, 200, path)
 
-    # What a learner predicts, and the verdict the page gives on each once
-    # the program has run: condition 1 to 4 holds, and the lines in order.
-    prediction_cases = [
-        ("right", ["holds", "holds", "fails", "holds"], "1 2 4 5",
-         ["Right", "Right", "Right", "Right"], "Right"),
-        ("wrong", ["fails", "holds", "holds", "fails"], "1, 2, 3",
-         ["Not so", "Right", "Not so", "Not so"], "Not so"),
+    # What a learner predicts of the conditions, and whether the page then
+    # calls each prediction right: condition 1 to 4 holds, or does not.
+    condition_cases = [
+        ("right", ["holds", "holds", "fails", "holds"], "1 2 4 5", [True, True, True, True]),
+        ("wrong", ["fails", "holds", "holds", "fails"], "1, 2, 3", [False, True, False, False]),
     ]
 
     def test_predictions_are_kept_across_a_reload_and_marked_against_the_output(self):
-        for name, holds, lines, verdicts, lines_verdict in self.prediction_cases:
+        for name, holds, lines, rights in self.condition_cases:
             with self.subTest(name):
                 self.browser.open(page_url(options.page))
                 for number, choice in enumerate(holds, start=1):
@@ -183,60 +221,65 @@ class PageTest(BrowserTestCase):
                         f"condition-{number}-verdict"))
 
                 self.browser.run("run-lesson")
-                for number, verdict in enumerate(verdicts, start=1):
-                    self.assertTrue(self.browser.script(
-                        "return document.getElementById(arguments[0]).textContent",
-                        f"condition-{number}-verdict").startswith(verdict + ":"), number)
-                self.assertTrue(self.browser.script(
-                    "return document.getElementById('predicted-lines-verdict').textContent"
-                ).startswith(lines_verdict + ":"))
+                for number, right in enumerate(rights, start=1):
+                    verdict = self.browser.script(
+                        "return document.getElementById(arguments[0]).textContent", f"condition-{number}-verdict")
+                    self.assertTrue(verdict.startswith(words["SAY_RIGHT" if right else "SAY_WRONG"]), verdict)
 
+    # What a learner may write of the lines a program writes, made from
+    # their numbers (for "Line N" lines alone) and the lines themselves, and
+    # what the page says of it: that they are the lines, or at which of the
+    # program's lines it differs, or how many more or fewer lines it
+    # expected. The main question's field takes one line of numbers; an
+    # experiment's, anything.
+    NUMBERS, MANY_LINES = "numbers", "many lines"
+    SAME = ("SAME_LINES", None)
+    line_cases = [
+        ("by number", {NUMBERS}, lambda numbers, lines: " ".join(numbers), SAME),
+        ("by number, with commas", {NUMBERS}, lambda numbers, lines: ", ".join(numbers), SAME),
+        ("by number, together", {NUMBERS}, lambda numbers, lines: "".join(numbers), SAME),
+        ("by number, a line each", {NUMBERS, MANY_LINES}, lambda numbers, lines: "\n".join(numbers), SAME),
+        ("written out, in capitals, spaced wider", {MANY_LINES},
+         lambda numbers, lines: "\n".join("  " + line.upper().replace(" ", "  ") for line in lines), SAME),
+        ("a line it never writes, first", {NUMBERS},
+         lambda numbers, lines: " ".join(["9"] + numbers), ("OTHER_LINE", 1)),
+        ("its first line a letter short", {MANY_LINES},
+         lambda numbers, lines: "\n".join([lines[0][:-1]] + lines[1:]), ("OTHER_LINE", 1)),
+        ("all but its last line", {NUMBERS},
+         lambda numbers, lines: " ".join(numbers[:-1]), ("OTHER_COUNT", -1)),
+        ("a line more, written out", {NUMBERS, MANY_LINES},
+         lambda numbers, lines: " ".join(numbers) + "\nLine 6 - Condition is true", ("OTHER_COUNT", 1)),
+    ]
 
-    def test_an_experiments_prediction_is_marked_against_what_its_program_wrote(self):
-        section, expected = experiments_with_output()[0]
-        field_id = f"{section}-prediction"
-        for predicted, verdict in [("\n".join(expected) + "\n", "Right"),
-                                   ("\n".join(expected[1:]), "Not so")]:
-            with self.subTest(verdict):
+    def test_a_prediction_of_lines_is_marked_as_the_learner_writes_it(self):
+        """Each case, on one load of the page, in the main question's field
+        and in each experiment's that it can be written in, then each
+        program run and its verdict read."""
+        targets = [("run-lesson", "predicted-lines", "predicted-lines-verdict", EXPECTED_LINES)] + [
+            (section, f"{section}-prediction", f"{section}-verdict", lines)
+            for section, lines in experiments_with_output()]
+        for name, needs, prediction, verdict in self.line_cases:
+            with self.subTest(name):
                 self.browser.open(page_url(options.page))
-                field = self.browser.driver.find_element("id", field_id)
-                field.clear()
-                field.send_keys(predicted)
-                self.browser.run(section)
-                self.assertTrue(self.browser.script(
-                    "return document.getElementById(arguments[0]).textContent",
-                    f"{section}-verdict").startswith(verdict + ":"))
-
-    def predict_and_run(self, field_id, section, predicted):
-        self.browser.open(page_url(options.page))
-        field = self.browser.driver.find_element("id", field_id)
-        field.clear()
-        field.send_keys(predicted)
-        self.browser.run(section)
-
-    def test_a_prediction_names_lines_as_the_learner_writes_them(self):
-        """Experiment 1 writes lines 2, 4 and 5: right written out, in any
-        case and spacing, or by their numbers as the main question takes
-        them; wrong where a line differs, saying which."""
-        section, expected = experiments_with_output()[0]
-        self.assertEqual([line.split(" - ")[0] for line in expected], ["Line 2", "Line 4", "Line 5"])
-        cases = [
-            ("2 4 5", "Right:"),
-            ("2, 4, 5", "Right:"),
-            ("245", "Right:"),
-            ("2\n4\n5", "Right:"),
-            ("\n".join("  " + line.upper().replace(" ", "  ") for line in expected), "Right:"),
-            ("1 2 4 5", f"Not so: its line 1 is \u201c{expected[0]}\u201d"),
-            ("2 4", "Not so: it wrote 3 lines, where you expected 2."),
-            ("2 4 5\nLine 6 - Condition is true", "Not so: it wrote 3 lines, where you expected 4."),
-            ("\n".join(expected).replace("true", "false"), f"Not so: its line 1 is \u201c{expected[0]}"),
-        ]
-        for predicted, said in cases:
-            with self.subTest(predicted=predicted):
-                self.predict_and_run(f"{section}-prediction", section, predicted)
-                self.assertTrue(self.browser.script(
-                    "return document.getElementById(arguments[0]).textContent",
-                    f"{section}-verdict").startswith(said), said)
+                expected = {}
+                for section, field_id, verdict_id, lines in targets:
+                    numbers = line_numbers(lines)
+                    if (numbers is None and self.NUMBERS in needs) or (
+                            section == "run-lesson" and self.MANY_LINES in needs):
+                        continue
+                    field = self.browser.driver.find_element("id", field_id)
+                    field.clear()
+                    field.send_keys(prediction(numbers, lines))
+                    expected[verdict_id] = (section, said_of_lines(section, lines, verdict))
+                # Each case is tried in an experiment, and, where it is one
+                # line, in the main question.
+                self.assertEqual("predicted-lines-verdict" in expected, self.MANY_LINES not in needs)
+                self.assertTrue(set(expected) - {"predicted-lines-verdict"})
+                for verdict_id, (section, said_there) in expected.items():
+                    self.browser.run(section)
+                    self.assertEqual(self.browser.script(
+                        "return document.getElementById(arguments[0]).textContent", verdict_id),
+                        said_there, section)
 
     def test_a_wrong_condition_says_what_to_look_at_again(self):
         self.browser.open(page_url(options.page))
@@ -246,16 +289,11 @@ class PageTest(BrowserTestCase):
         hints = self.browser.script(
             "return [1, 2, 3, 4].map((n) => { const hint = document.getElementById(`condition-${n}-hint`);"
             " return hint.hidden ? null : hint.textContent; })")
-        # Conditions 1 and 3 are not so; each names the operand that decided it.
-        self.assertIsNone(hints[1])
-        self.assertIsNone(hints[3])
-        self.assertTrue(hints[0].startswith("Condition 1: look again at b."), hints[0])
-        self.assertTrue(hints[2].startswith("Condition 3: look again at a."), hints[2])
-
-    def test_the_main_questions_lines_may_be_written_together(self):
-        self.predict_and_run("predicted-lines", "run-lesson", "1245")
-        self.assertTrue(self.browser.script(
-            "return document.getElementById('predicted-lines-verdict').textContent").startswith("Right:"))
+        # Conditions 1 and 3 are not so; each says what TEACHING.md's hint
+        # for it says, which names the operand that decided it.
+        hint = hints_for_conditions()
+        self.assertEqual([None if shown is None else " ".join(shown.split()) for shown in hints],
+                         [hint[0], None, hint[2], None])
 
     def test_enter_in_a_field_sends_nothing_and_keeps_the_page(self):
         from selenium.webdriver.common.keys import Keys  # pylint: disable=import-outside-toplevel
@@ -379,7 +417,7 @@ class PageTest(BrowserTestCase):
         with Browser(javascript=False) as browser:
             browser.open(page_url(options.page))
             shown = browser.visible_text()
-            self.assertIn("JavaScript, which is off", shown)
+            self.assertIn(html.unescape(words["NO_SCRIPT"]), " ".join(shown.split()))
             summaries = browser.driver.find_elements("css selector", "noscript details summary, details summary")
             self.assertTrue(summaries)
             for summary in summaries:
@@ -610,7 +648,7 @@ class TranslatedPageTest(BrowserTestCase):
 
 
 def main():
-    global options  # pylint: disable=global-statement
+    global options, words  # pylint: disable=global-statement
     parser = argparse.ArgumentParser()
     parser.add_argument("--page", required=True, type=Path)
     parser.add_argument("--parts", required=True, type=Path)
@@ -621,6 +659,7 @@ def main():
     parser.add_argument("--unavailable", default="")
     options, rest = parser.parse_known_args()
     skip_unless_available(options.unavailable)
+    words = read_words(options.words)
     if not options.language:
         del globals()["TranslatedPageTest"]  # no translation was made: nothing to examine
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

@@ -23,7 +23,7 @@ import zipfile
 from pathlib import Path
 
 from browser import (EXPECTED_LINES, EXPECTED_TITLE, Browser, LoopbackServer, page_url, skip,
-                     skip_unless_available)
+                     skip_unless_available, without_compiler)
 
 options = None
 
@@ -117,21 +117,23 @@ class RebuildTest(unittest.TestCase):
             members = {info.filename: info for info in archive.infolist()}
             pages = [f"{page}{language}.html" for page in ["index", "teacher"]
                      for language in [""] + [f".{code}" for code in translated_languages()]]
-            files = pages + ["lesson.css", "lesson.js", "wasi.js", "runner.js", "compiler.js",
-                             "compile-worker.js", "lesson-programs.js", "lesson-compiler.js",
+            files = pages + ["lesson.css", "lesson.js", "wasi.js", "runner.js", "lesson-programs.js",
+                             "compiler/client.js", "compiler/worker.js", "compiler/files.js",
                              "NOTICES.txt", "LICENSE.txt"]
-            folders = ["LICENSES/"]
+            folders = ["LICENSES/", "compiler/"]
             licenses = ["wasi-libc.txt", "llvm.txt", "Apache-2.0.txt", "CC0-1.0.txt"]
-            compiler = archive.read(f"{top}/lesson-compiler.js").decode("utf-8")
-            has_compiler = "self.lessonCompiler = null;" not in compiler
+            unpacked = options.scratch / "unzipped"
+            archive.extractall(unpacked)
+            has_compiler = without_compiler(unpacked / top) is None
             if has_compiler:
                 # Every file the page fetches for its compiler, as its list
                 # names them, with their license texts.
-                listed = json.loads(compiler[compiler.index("{"):compiler.rindex("}") + 1])["files"]
-                files += [entry["path"] for entry in listed]
+                compiler = archive.read(f"{top}/compiler/files.js").decode("utf-8")
+                listed = json.loads(compiler.split(".compilerFiles = ", 1)[1].strip().removesuffix(";"))["files"]
+                files += [f"compiler/{entry['path']}" for entry in listed]
                 files += ["compiler/flags.json", "compiler/platform/console_title.hpp",
                           "compiler/platform/output_status.hpp"]
-                folders += ["compiler/", "compiler/platform/", "compiler/yowasp-clang/"]
+                folders += ["compiler/platform/", "compiler/yowasp-clang/"]
                 licenses += ["yowasp.txt", "nanotar.txt"]
             files += [f"LICENSES/{name}" for name in licenses]
             self.assertEqual(sorted(members), sorted(
@@ -139,8 +141,6 @@ class RebuildTest(unittest.TestCase):
             for name, info in members.items():
                 mode = (info.external_attr >> 16) & 0o7777
                 self.assertEqual(mode, 0o755 if name.endswith("/") else 0o644, name)
-            unpacked = options.scratch / "unzipped"
-            archive.extractall(unpacked)
 
         with Browser() as browser:
             browser.open(page_url(unpacked / top))
@@ -152,22 +152,24 @@ class RebuildTest(unittest.TestCase):
         if not has_compiler:
             print("The web zip was made without its compiler: its Build is not tried")
             return
-        # Served over HTTP, its compiler builds a learner's edit of
-        # experiment 14's main.cpp, and the page runs what it built.
+        # Served over HTTP, its compiler builds a learner's edit of the
+        # main.cpp of the learners' own experiment, and the page runs what
+        # it built.
         with LoopbackServer(unpacked / top) as server, Browser() as browser:
             browser.open(server.url)
+            own = browser.learners_own_experiment()
             browser.script(
-                "document.getElementById('experiment-14-editor').open = true;"
-                "const code = document.getElementById('experiment-14-code');"
+                "document.getElementById(arguments[0] + '-editor').open = true;"
+                "const code = document.getElementById(arguments[0] + '-code');"
                 "code.value = code.value.replace('set_console_title(\"logicdemo.test\")',"
                 "                                'set_console_title(\"my own\")')"
                 "    .replace('\"Line 2 - Condition is true\"', '\"Line 2 - my own\"');"
-                "code.dispatchEvent(new Event('input'));")
-            browser.driver.find_element("id", "experiment-14-build").click()
+                "code.dispatchEvent(new Event('input'));", own)
+            browser.driver.find_element("id", f"{own}-build").click()
             from selenium.webdriver.support.ui import WebDriverWait  # pylint: disable=import-outside-toplevel
             WebDriverWait(browser.driver, 300).until(lambda driver: driver.execute_script(
-                "return document.getElementById('experiment-14').dataset.ran === 'true'"))
-            self.assertEqual(browser.console_lines("experiment-14"),
+                "return document.getElementById(arguments[0]).dataset.ran === 'true'", own))
+            self.assertEqual(browser.console_lines(own),
                              [EXPECTED_LINES[0], "Line 2 - my own"] + EXPECTED_LINES[2:])
             self.assertEqual(browser.driver.title, "my own")
 

@@ -1,36 +1,39 @@
 # The page's compiler, for its Build button: clang and lld built for
-# WebAssembly (npm's @yowasp/clang, as web/compiler/package-lock.json pins
-# it), their files unchanged, with what make-assets.mjs makes for it and the
-# license texts of the packages inside it.
+# WebAssembly (npm's @yowasp/clang, as package-lock.json beside this file
+# pins it), their files unchanged, with what make-assets.mjs makes for it and
+# the license texts of the packages inside it.
 #
-#   cmake -DSOURCE=web/compiler -DPLATFORM=platform -DWORK=dir -DOUT=dir
-#         -DMODE=ON|AUTO|OFF -P Compiler.cmake
+#   cmake -DPLATFORM=platform -DWORK=dir -DOUT=dir -DMODE=ON|AUTO|OFF -P Prepare.cmake
 #
-# OUT gets lesson-compiler.js, the script that tells the page what there is
-# to fetch, and, where the compiler could be had, compiler/ and LICENSES/.
-# Where npm or node is missing, or npm cannot install the package (offline,
-# say), OUT says so in lesson-compiler.js and the page goes without Build,
-# as it does with MODE=OFF; with MODE=ON that is an error instead. Any other
-# failure is an error, and an error leaves no OUT.
+# OUT gets compiler/files.js, the script that tells the page what there is
+# to fetch, and, where the compiler could be had, the files it lists, in
+# compiler/, and LICENSES/. Where npm or node is missing, or npm cannot
+# install the package (offline, say), compiler/files.js says so and the page
+# goes without Build, as it does with MODE=OFF; with MODE=ON that is an
+# error instead. Any other failure is an error, and an error leaves no OUT.
 cmake_minimum_required(VERSION 3.25)
 
 set(part "${OUT}.part")
+set(source "${CMAKE_CURRENT_LIST_DIR}")
+set(compiler "${part}/compiler")
 file(REMOVE_RECURSE "${part}" "${OUT}")
-file(MAKE_DIRECTORY "${part}")
+file(MAKE_DIRECTORY "${compiler}")
 
 function(fail message)
     file(REMOVE_RECURSE "${part}")
     message(FATAL_ERROR "${message}")
 endfunction()
 
-# The page without Build: lesson-compiler.js says why, for whoever reads it.
+# The page without Build: compiler/files.js says why, for whoever reads it.
 function(go_without reason)
     if(MODE STREQUAL "ON")
         fail("The web page's compiler is required, and ${reason}")
     endif()
     message(WARNING "The web page is made without its compiler, so without Build: ${reason}")
-    file(WRITE "${part}/lesson-compiler.js"
-        "// This copy of the page has no compiler: ${reason}.\nself.lessonCompiler = null;\n")
+    file(WRITE "${compiler}/files.js"
+        "// This copy of the page has no compiler: ${reason}.\n"
+        "// Gives: lessonPage.compilerFiles, null. Takes: nothing.\n"
+        "(self.lessonPage ??= {}).compilerFiles = null;\n")
     file(RENAME "${part}" "${OUT}")
 endfunction()
 
@@ -50,7 +53,7 @@ endif()
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
-file(COPY "${SOURCE}/package.json" "${SOURCE}/package-lock.json" "${SOURCE}/.npmrc" DESTINATION "${WORK}")
+file(COPY "${source}/package.json" "${source}/package-lock.json" "${source}/.npmrc" DESTINATION "${WORK}")
 # What npm has fetched before serves without the network.
 execute_process(COMMAND "${NPM}" ci --ignore-scripts --prefer-offline
     WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE result)
@@ -63,13 +66,12 @@ if(NOT result EQUAL 0)
 endif()
 
 # The package's own files, as npm installed them.
-set(compiler "${part}/compiler")
 file(READ "${package}/package.json" package_json)
 string(JSON version GET "${package_json}" version)
 set(fetched bundle.js llvm-resources.tar llvm.core.wasm llvm.core2.wasm llvm.core3.wasm llvm.core4.wasm)
 foreach(file IN LISTS fetched)
     if(NOT EXISTS "${package}/gen/${file}")
-        fail("@yowasp/clang ${version} has no gen/${file}: web/compiler/make-assets.mjs "
+        fail("@yowasp/clang ${version} has no gen/${file}: make-assets.mjs "
             "and this list must follow the package's files")
     endif()
     file(COPY "${package}/gen/${file}" DESTINATION "${compiler}/yowasp-clang")
@@ -83,9 +85,9 @@ endif()
 # A learner's main.cpp includes the platform layer's headers.
 file(COPY "${PLATFORM}/console_title.hpp" "${PLATFORM}/output_status.hpp"
     DESTINATION "${compiler}/platform")
-file(COPY "${SOURCE}/flags.json" DESTINATION "${compiler}")
-execute_process(COMMAND "${NODE}" "${SOURCE}/make-assets.mjs" "${package}/gen/bundle.js"
-        "${SOURCE}/flags.json" "${PLATFORM}" "${compiler}"
+file(COPY "${source}/flags.json" DESTINATION "${compiler}")
+execute_process(COMMAND "${NODE}" "${source}/make-assets.mjs" "${package}/gen/bundle.js"
+        "${source}/flags.json" "${PLATFORM}" "${compiler}"
     RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     fail("make-assets.mjs could not prepare the compiler")
@@ -98,7 +100,8 @@ file(COPY_FILE "${modules}/@yowasp/runtime/LICENSE.txt" "${part}/LICENSES/yowasp
 file(COPY_FILE "${modules}/nanotar/LICENSE" "${part}/LICENSES/nanotar.txt")
 
 # What the page fetches on the first Build, by name and size, for its
-# progress bar: the package's files, then the assets.
+# progress bar: the package's files, then the assets, each by its path in
+# compiler/.
 set(entries "")
 foreach(file IN ITEMS ${fetched} lesson.pch console_title_wasi.o output_status.o)
     if(EXISTS "${compiler}/yowasp-clang/${file}")
@@ -110,10 +113,11 @@ foreach(file IN ITEMS ${fetched} lesson.pch console_title_wasi.o output_status.o
     if(size EQUAL 0)
         fail("compiler/${path} is empty")
     endif()
-    list(APPEND entries "  {\"path\": \"compiler/${path}\", \"bytes\": ${size}}")
+    list(APPEND entries "  {\"path\": \"${path}\", \"bytes\": ${size}}")
 endforeach()
 list(JOIN entries ",\n" entries)
-file(WRITE "${part}/lesson-compiler.js"
-    "// The page's compiler: @yowasp/clang ${version}, and what it fetches.\n"
-    "self.lessonCompiler = {\"version\": \"${version}\", \"files\": [\n${entries}\n]};\n")
+file(WRITE "${compiler}/files.js"
+    "// The page's compiler: @yowasp/clang ${version}, and what it fetches, each by its path in compiler/.\n"
+    "// Gives: lessonPage.compilerFiles. Takes: nothing.\n"
+    "(self.lessonPage ??= {}).compilerFiles = {\"version\": \"${version}\", \"files\": [\n${entries}\n]};\n")
 file(RENAME "${part}" "${OUT}")

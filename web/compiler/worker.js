@@ -1,7 +1,7 @@
 // The page's compiler at work: builds a learner's main.cpp into a
 // WebAssembly program with clang and lld built for WebAssembly (npm's
-// @yowasp/clang, its files unchanged in compiler/yowasp-clang/). A module
-// worker of its own (compiler.js starts it on the first Build), so that
+// @yowasp/clang, its files unchanged in yowasp-clang/ beside this file). A
+// module worker of its own (client.js starts it on the first Build), so that
 // the page stays free while it works and Stop, which ends the program's
 // worker, leaves the compiler it has fetched where it is. It needs the page
 // served over HTTP: a browser starts no module worker from file://.
@@ -9,8 +9,11 @@
 // The compiler is fetched and compiled once, when the worker starts; every
 // Build after it reuses it. Builds run one after another.
 //
+// Gives and takes nothing of the page's scripts (lessonPage): a module of
+// its own, in a worker of its own, it has the page's messages alone.
+//
 // The protocol. The page posts {id, source, assetBytes}, assetBytes being
-// the sizes of the assets in all (lesson-compiler.js lists them); the
+// the sizes of the assets in all (files.js lists them); the
 // worker answers with the same id:
 //   {id, type: "progress", done, total}   bytes of the compiler fetched so far
 //   {id, type: "messages", text}          the compiler's output, as it comes
@@ -24,7 +27,8 @@
 const ASSETS = ["lesson.pch", "console_title_wasi.o", "output_status.o"];
 const HEADERS = ["console_title.hpp", "output_status.hpp"];
 
-const here = (file) => new URL(`compiler/${file}`, self.location.href);
+// Each of the compiler's files is beside this one, in the page's compiler/.
+const here = (file) => new URL(file, self.location.href);
 
 async function fetched(file, onChunk = () => {}) {
     const response = await pageFetch(here(file));
@@ -68,7 +72,7 @@ function tellProgress() {
 // Everything a Build needs, fetched once: the compiler, its flags, the
 // platform layer's headers and the assets.
 async function fetchCompiler() {
-    const { runClang } = await import("./compiler/yowasp-clang/bundle.js");
+    const { runClang } = await import("./yowasp-clang/bundle.js");
     const flags = JSON.parse(new TextDecoder().decode(await fetched("flags.json")));
     const platform = {};
     for (const header of HEADERS) {

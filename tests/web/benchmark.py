@@ -10,9 +10,10 @@ prints none.
   1. the bytes the learner's page fetches on load, raw and gzip -9, as the
      loopback server saw the requests; none of them the compiler's
   2. the compiler's bytes, and what the first Build fetches
-  3. Build and run of experiment 14's code (marks build-pressed to ended),
-     the first in a fresh profile and later ones, at full speed and with
-     the whole browser slowed to a quarter of the CPU
+  3. Build and run of the code of the learners' own experiment, the
+     lesson's main.cpp (marks build-pressed to ended), the first in a fresh
+     profile and later ones, at full speed and with the whole browser
+     slowed to a quarter of the CPU
   4. a Run's first line (run-pressed to first-output), the first after the
      page's load and later ones, from file:// and over HTTP, against a
      floor: a module that only writes the lesson's four lines, run the same
@@ -34,8 +35,7 @@ from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 from urllib.parse import unquote, urlsplit
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "web"))
-from browser import (EXPECTED_LINES, Browser, LoopbackServer, page_url, processes_below,  # noqa: E402
+from browser import (EXPECTED_LINES, Browser, LoopbackServer, page_url, processes_below,
                      skip_unless_available)
 
 # The longest a Build and its run may take at full speed, the compiler's
@@ -147,7 +147,7 @@ CLICK = "document.getElementById(args[0]).click();"
 RUN_FLOOR = """
 WebAssembly.compile(new Uint8Array(args[0])).then((module) => {
     performance.mark("run-pressed");
-    runInSection(section, module, "floor", () => {});
+    lessonPage.forBenchmark.runInSection(section, module, "floor", () => {});
 }, (error) => done({error: String(error)}));
 """
 # The lesson's Run pressed `args[0]` times by the page itself, each after
@@ -187,8 +187,8 @@ def timed(browser, what, start, section, *args, begin, end, timeout):
     return marks[end][0] - marks[begin][0]
 
 
-def build_and_run(browser, timeout=BUILD_TIMEOUT):
-    return timed(browser, "Build and run of experiment 14", CLICK, "experiment-14", "experiment-14-build",
+def build_and_run(browser, own, timeout):
+    return timed(browser, "Build and run of the learners' own experiment", CLICK, own, f"{own}-build",
                  begin="build-pressed", end="ended", timeout=timeout) / 1000
 
 
@@ -258,7 +258,8 @@ def open_settled(browser, url):
     browser.open(url)
     browser.driver.set_script_timeout(RUN_TIMEOUT)
     browser.driver.execute_async_script(
-        "const done = arguments[0]; ownPrograms.then(() => done(), () => done());")
+        "const done = arguments[0];"
+        "lessonPage.forBenchmark.ownPrograms.then(() => done(), () => done());")
 
 
 def paths_of(requests):
@@ -273,13 +274,14 @@ def measure_builds(browser, server, builds, throttled):
     """The first Build and run in this (fresh) browser and the requests it
     made, the later ones' times and the requests they made."""
     open_settled(browser, server.url)
-    browser.script("document.getElementById('experiment-14-editor').open = true")
+    own = browser.learners_own_experiment()
+    browser.script("document.getElementById(arguments[0] + '-editor').open = true", own)
     timeout = BUILD_TIMEOUT * (THROTTLE_RATE if throttled else 1)
     with Throttle(browser) if throttled else contextlib.nullcontext():
         before = len(server.requests)
-        first = build_and_run(browser, timeout)
+        first = build_and_run(browser, own, timeout)
         first_requests = server.requests[before:]
-        later = [build_and_run(browser, timeout) for _ in range(builds)]
+        later = [build_and_run(browser, own, timeout) for _ in range(builds)]
     return first, first_requests, later, server.requests[before + len(first_requests):]
 
 
@@ -333,7 +335,7 @@ def measure(page, options):
             figures["version"] = browser.driver.capabilities["browserVersion"]
             open_settled(browser, server.url)
             figures["load"] = list(server.requests)
-            figures["compiler"] = browser.script("return self.lessonCompiler")
+            figures["compiler"] = browser.script("return lessonPage.compilerFiles")
             if figures["compiler"] is not None:
                 figures["builds"] = measure_builds(browser, server, options.builds, throttled=False)
         if figures["compiler"] is not None:
@@ -380,11 +382,14 @@ def report(page, options, figures):
     out.append("1. The first load: what the learner's page fetched (the server's log)  [goal: 400 KB gzipped]")
     out += bytes_table(page, [path for path in load_paths if file_of(page, path).is_file()], figures["gzipped"])
     out += [f"  also asked for {path}: status {status}" for path, status in figures["load"] if status != 200]
-    on_load = [path for path in load_paths if path.startswith("/compiler/")]
-    out += [f"  compiler/ files fetched on load: {', '.join(on_load) if on_load else 'none'}", ""]
+    # Of compiler/, the page loads its side of the compiler and the list of
+    # what the worker fetches, and nothing else.
+    on_load = [path for path in load_paths if path.startswith("/compiler/")
+               and path not in ("/compiler/client.js", "/compiler/files.js")]
+    out += [f"  other compiler/ files fetched on load: {', '.join(on_load) if on_load else 'none'}", ""]
 
     if figures["compiler"] is None:
-        out += ["2. and 3. This page has no compiler (lessonCompiler is null): no Build to measure.", ""]
+        out += ["2. and 3. This page has no compiler (lessonPage.compilerFiles is null): no Build to measure.", ""]
     else:
         _, first_requests, _, later_requests = figures["builds"]
         out.append(f"2. The compiler (@yowasp/clang {figures['compiler']['version']}): all of compiler/")
@@ -394,7 +399,8 @@ def report(page, options, figures):
         out += bytes_table(page, paths_of(first_requests), figures["gzipped"])
         out += [f"  Later Builds fetched {len(later_requests)} files.", ""]
 
-        out.append("3. Build and run of experiment 14's code, build-pressed to ended  [goals: later 3 s, first 10 s]")
+        out.append("3. Build and run of the learners' own experiment's code, build-pressed to ended"
+                   "  [goals: later 3 s, first 10 s]")
         out.append(f"  {'':<24}{'first (fresh profile)':>22}   later: median (range, count)")
         for label, (first, _, later, _) in [("CPU at full speed", figures["builds"]),
                                             (f"CPU slowed {THROTTLE_RATE} times", figures["slowed builds"])]:
