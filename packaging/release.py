@@ -100,22 +100,25 @@ configured_tools = {}
 def found_tool(name):
     """Where `name` is, as configure found it, or on PATH; None if nowhere."""
     if name in configured_tools:
-        return configured_tools[name] or None
+        path = configured_tools[name]
+        return path if path and os.access(path, os.X_OK) else None
     return shutil.which(name)
 
 
 def tools_missing(names):
     """Why a step cannot run for want of some of `names`, or None."""
-    missing = [name for name in names if not found_tool(name)]
-    if not missing:
-        return None
-    named = [f"{name} (Debian: {TOOLS[name]})" for name in missing]
-    listed = " and ".join([", ".join(named[:-1]), named[-1]] if len(named) > 1 else named)
-    one = len(missing) == 1
-    if all(name in configured_tools for name in missing):
-        return (f"This release step needs {listed}, which configure did not find: install "
-                f"{'it' if one else 'them'}, then configure again")
-    return f"This release step needs {listed}, which {'is' if one else 'are'} not on PATH"
+    why = []
+    for name in names:
+        if found_tool(name):
+            continue
+        if name not in configured_tools:
+            where = "which is not on PATH"
+        elif configured_tools[name]:
+            where = f"which is not at {configured_tools[name]}, where configure found it"
+        else:
+            where = "which configure did not find"
+        why.append(f"{name} (Debian: {TOOLS[name]}), {where}")
+    return "This release step needs " + "; and ".join(why) if why else None
 
 
 def tool(name):
