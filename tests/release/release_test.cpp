@@ -1367,8 +1367,8 @@ TEST(FailedStepTest, LeavesTheBuildFolderToTheNextMake)
 
 // The tools that a release step runs are the ones configure found: made
 // with a PATH that holds none of them, the step makes the same file; and
-// where one that configure was given is not there, the step says which,
-// naming its Debian package, before it starts: it leaves no work folder.
+// where those that configure was given are not there, the step names each,
+// with its Debian package, before it starts.
 TEST(ReleaseToolsTest, AreTheOnesConfigureFoundWhateverTheMakesPath)
 {
     const Workflow &workflow = workflow_named("package-deb");
@@ -1390,29 +1390,37 @@ TEST(ReleaseToolsTest, AreTheOnesConfigureFoundWhateverTheMakesPath)
                       first_made(workflow, "SourceTarball"));
 }
 
-TEST(ReleaseToolsTest, AMissingOneIsNamedBeforeTheStepStarts)
+// Here the Windows zip's zip and strip-nondeterminism, which would be run
+// only once the zip's program is built.
+TEST(ReleaseToolsTest, MissingOnesAreNamedBeforeTheStepStarts)
 {
-    const std::string why = unavailable(workflow_named("package-deb"));
+    const Workflow &workflow = workflow_named("package-win32");
+    const std::string why = unavailable(workflow);
     if (!why.empty()) {
         GTEST_SKIP() << why;
     }
     ScratchFolder scratch;
     const fs::path checkout = clone_of_release(scratch);
     ASSERT_FALSE(HasFatalFailure());
-    const fs::path gone = scratch.path() / "uninstalled" / "hardening-check";
+    const fs::path gone = scratch.path() / "uninstalled";
     const blackbox::Outcome configured =
-        run_tool({cmake, "-E", "chdir", checkout.string(), cmake, "--preset", "package",
-                  "-DLOGICAL_OPERATORS_TOOL_HARDENING_CHECK=" + gone.string()});
+        run_tool({cmake, "-E", "chdir", checkout.string(), cmake, "--preset", "win32",
+                  "-DLOGICAL_OPERATORS_TOOL_ZIP=" + (gone / "zip").string(),
+                  "-DLOGICAL_OPERATORS_TOOL_STRIP_NONDETERMINISM=" +
+                      (gone / "strip-nondeterminism").string()});
     ASSERT_TRUE(succeeded(configured)) << configured;
     const blackbox::Outcome made = run_tool(
-        {cmake, "-E", "chdir", checkout.string(), cmake, "--build", "--preset", "package-deb"});
+        {cmake, "-E", "chdir", checkout.string(), cmake, "--build", "--preset", "package-win32"});
     EXPECT_FALSE(succeeded(made)) << made;
-    EXPECT_TRUE(says(made, "This release step needs hardening-check (Debian: devscripts), which "
-                           "is not at " +
-                               gone.string() + ", where configure found it"))
+    EXPECT_TRUE(says(made, "This release step needs zip (Debian: zip), which is not at " +
+                               (gone / "zip").string() +
+                               ", where configure found it; and strip-nondeterminism (Debian: "
+                               "strip-nondeterminism), which is not at " +
+                               (gone / "strip-nondeterminism").string() +
+                               ", where configure found it"))
         << made;
-    EXPECT_FALSE(fs::exists(checkout / "build/package/debian-package")) << made;
-    EXPECT_EQ(release_named_files(checkout / "build/package"), std::set<std::string>{}) << made;
+    EXPECT_FALSE(says(made, "Built from")) << made;
+    EXPECT_EQ(release_named_files(checkout / workflow.folder), std::set<std::string>{}) << made;
 }
 
 // Made from a checkout whose work tree holds what its commit does not, the
