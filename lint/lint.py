@@ -190,6 +190,8 @@ def install_eslint(options):
     if result.returncode == 0 and (options.folder / "node_modules/eslint/bin/eslint.js").exists():
         return 0
     shutil.rmtree(options.folder / "node_modules", ignore_errors=True)
+    for name in ("package.json", "package-lock.json", ".npmrc"):
+        (options.folder / name).unlink(missing_ok=True)
     # npm's codes for a registry out of reach: no name lookup, no route, no answer.
     unreachable = re.search(r"E(NOTFOUND|AI_AGAIN|CONNREFUSED|CONNRESET|TIMEDOUT|NETUNREACH|"
                             r"HOSTUNREACH)", result.stderr)
