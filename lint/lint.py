@@ -92,7 +92,7 @@ def report(linter, files, findings, record):
     count = sum(len(lines) for lines in failing.values())
     if count or wrong:
         print(f"{linter} found {count} in {len(failing)} of the {len(files)} files it linted"
-              + (f", and {len(wrong)} wrong entries of {PENDING.name}" if wrong else ""))
+              + (f", and {PENDING.name} is wrong in {len(wrong)}" if wrong else ""))
         return 1
     record.write_text("".join(f"{name}\n" for name in files), encoding="utf-8")
     left = sum(len(lines) for lines in waiting.values())
