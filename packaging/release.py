@@ -29,6 +29,7 @@ Every command runs from an argument list, never through a shell, so that a
 folder's name needs no quoting."""
 
 import argparse
+import contextlib
 import datetime
 import email.utils
 import fcntl
@@ -76,10 +77,54 @@ def warn(text):
     print(f"Warning: {text}", file=sys.stderr, flush=True)
 
 
-def tool(name, package):
-    found = shutil.which(name)
+# The tools that each step runs itself, with their Debian packages. A build
+# hands over each one's path as its configure found it (--tool) and the PATH
+# that configure saw (--path), which the tools that these run by name
+# (dpkg-buildpackage's, a preset build's) are found on; run by hand, the
+# script finds them on its own PATH.
+TOOLS = {"git": "git", "gzip": "gzip", "dpkg-parsechangelog": "dpkg-dev",
+         "dpkg-architecture": "dpkg-dev", "dpkg-buildpackage": "dpkg-dev", "dpkg-deb": "dpkg",
+         "hardening-check": "devscripts", "cmake": "cmake", "zip": "zip",
+         "strip-nondeterminism": "strip-nondeterminism"}
+# git only where the source is a checkout (checkout_commit).
+STEP_TOOLS = {
+    "tarball": ["gzip"],
+    "deb": ["gzip", "dpkg-parsechangelog", "dpkg-architecture", "dpkg-buildpackage", "dpkg-deb",
+            "hardening-check"],
+    "win32-zip": ["gzip", "dpkg-parsechangelog", "cmake", "zip", "strip-nondeterminism"],
+    "web-zip": ["gzip", "dpkg-parsechangelog", "cmake", "zip", "strip-nondeterminism"],
+}
+configured_tools = {}
+
+
+def found_tool(name):
+    """Where `name` is, as configure found it, or on PATH; None if nowhere."""
+    if name in configured_tools:
+        path = configured_tools[name]
+        return path if path and os.access(path, os.X_OK) else None
+    return shutil.which(name)
+
+
+def tools_missing(names):
+    """Why a step cannot run for want of some of `names`, or None."""
+    why = []
+    for name in names:
+        if found_tool(name):
+            continue
+        if name not in configured_tools:
+            where = "which is not on PATH"
+        elif configured_tools[name]:
+            where = f"which is not at {configured_tools[name]}, where configure found it"
+        else:
+            where = "which configure did not find"
+        why.append(f"{name} (Debian: {TOOLS[name]}), {where}")
+    return "This release step needs " + "; and ".join(why) if why else None
+
+
+def tool(name):
+    found = found_tool(name)
     if not found:
-        raise Failure(f"This release step needs {name} (Debian: {package})")
+        raise Failure(tools_missing([name]))
     return found
 
 
@@ -116,9 +161,9 @@ def stop(signal_number, _frame):
 
 
 def parent_and_name(pid):
-    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    fields = Path(f"/proc/{pid}/stat").read_text(encoding="utf-8", errors="replace").rsplit(")", 1)[1].split()
     parent = int(fields[1])
-    return parent, Path(f"/proc/{parent}/comm").read_text().strip()
+    return parent, Path(f"/proc/{parent}/comm").read_text(encoding="utf-8", errors="replace").strip()
 
 
 def ancestors():
@@ -149,7 +194,7 @@ def watch_ancestors():
             time.sleep(0.5)
             for pid, parent in chain:
                 try:
-                    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+                    fields = Path(f"/proc/{pid}/stat").read_text(encoding="utf-8", errors="replace").rsplit(")", 1)[1].split()
                     alive = int(fields[1]) == parent and fields[0] != "Z"
                 except OSError:
                     alive = False
@@ -163,18 +208,23 @@ def watch_ancestors():
         threading.Thread(target=watch, daemon=True).start()
 
 
-def lock_build_folder(folder):
+@contextlib.contextmanager
+def build_folder_locked(folder):
     """One release make at a time in a build folder: a lock on the folder
-    itself, which leaves no file, and ends with the process that holds it."""
+    itself, which leaves no file, held while the block runs and released
+    however it ends."""
     folder.mkdir(parents=True, exist_ok=True)
     lock = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
     try:
-        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-    except BlockingIOError as busy:
-        raise Failure(f"The build folder {folder} is busy: another release make is running in "
-                      "it. Wait for it to end, or make this release in another build folder.") \
-            from busy
-    return lock
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError as busy:
+            raise Failure(f"The build folder {folder} is busy: another release make is running "
+                          "in it. Wait for it to end, or make this release in another build "
+                          "folder.") from busy
+        yield
+    finally:
+        os.close(lock)
 
 
 TARBALL_NAMES = r"-[^/]*\.tar\.gz"
@@ -263,7 +313,8 @@ def expected_debian_files(read, version):
 def check_release_sources(read, where):
     """Stops unless debian/changelog's newest entry is NEWS.md's newest
     section, for the version of CMakeLists.txt, and debian/copyright carries
-    LICENSE as it stands; gives back the version."""
+    LICENSE as it stands, writing what each must be into `where`, the build
+    folder, which a failed step leaves as it is; gives back the version."""
     version = project_version(read("CMakeLists.txt"))
     changelog, copyright_file = expected_debian_files(read, version)
     written = read("debian/changelog")
@@ -280,6 +331,8 @@ def check_release_sources(read, where):
         (where / "debian-copyright").write_text(copyright_file, encoding="utf-8")
         raise Failure(f"debian/copyright does not carry LICENSE as it stands: it must be "
                       f"{where / 'debian-copyright'}")
+    for earlier in ("debian-changelog-entry", "debian-copyright"):
+        (where / earlier).unlink(missing_ok=True)
     return version
 
 
@@ -290,7 +343,7 @@ def source_date_epoch(tree, limits):
     earliest, latest, why = limits
     epoch = os.environ.get("SOURCE_DATE_EPOCH", "")
     if epoch == "":
-        epoch = output_of([tool("dpkg-parsechangelog", "dpkg-dev"), "-l",
+        epoch = output_of([tool("dpkg-parsechangelog"), "-l",
                            str(tree / "debian/changelog"), "-STimestamp"]).strip()
     if not re.fullmatch(r"[0-9]+", epoch):
         raise Failure(f"SOURCE_DATE_EPOCH must be a number of seconds: '{epoch}'")
@@ -380,7 +433,7 @@ def checkout_commit(source):
             "step in a git checkout; a release's tarball is checked against git archive of its "
             'commit (HACKING.md, "Verifying a release").')
 
-    git = shutil.which("git")
+    git = found_tool("git")
     if not git:
         if (source / ".git").exists():
             raise Failure("The source tarball is made with git, which is not installed "
@@ -414,7 +467,7 @@ def make_tarball(source, work, where):
     if commit is None:
         return None
     environment = git_environment()
-    git = [tool("git", "git"), "-C", str(source), "-c", "core.quotePath=false"]
+    git = [tool("git"), "-C", str(source), "-c", "core.quotePath=false"]
 
     def git_output(*arguments):
         return output_of([*git, *arguments], env=environment)
@@ -442,19 +495,21 @@ def make_tarball(source, work, where):
     # tar.umask 022: members 0644 or 0755 (git's default is 002); no line-end
     # or other conversion of a packager's settings. GNU gzip -9n rather than
     # git's own compression, whose bytes follow git's version and its zlib.
-    with open(made, "wb") as written:
-        archive = subprocess.Popen(  # pylint: disable=consider-using-with
+    # Whatever stops gzip, git archive is ended with it: leaving the block
+    # closes the pipe, which ends git, and waits for it.
+    gzip_program = tool("gzip")
+    with open(made, "wb") as written, subprocess.Popen(
             [*git, "-c", "tar.umask=0022", "-c", "core.autocrlf=false", "-c", "core.eol=lf",
              "-c", "core.attributesFile=/dev/null", "archive", "--format=tar",
-             f"--prefix={prefix}/", commit], stdout=subprocess.PIPE, env=environment)
-        gzip = subprocess.run([tool("gzip", "gzip"), "-9n"], stdin=archive.stdout,
-                              stdout=written, stderr=subprocess.PIPE, check=False,
-                              env=environment)
+             f"--prefix={prefix}/", commit], stdout=subprocess.PIPE, env=environment) as archive:
+        gzip = subprocess.run([gzip_program, "-9n"], stdin=archive.stdout, stdout=written,
+                              stderr=subprocess.PIPE, check=False, env=environment)
         archive.stdout.close()
-        if archive.wait() != 0 or gzip.returncode != 0:
-            raise Failure(f"git archive | gzip -9n failed ({archive.returncode}, "
-                          f"{gzip.returncode}) in {source}:\n"
-                          + gzip.stderr.decode(errors="replace"))
+        archive.wait()
+    if archive.returncode != 0 or gzip.returncode != 0:
+        raise Failure(f"git archive | gzip -9n failed ({archive.returncode}, "
+                      f"{gzip.returncode}) in {source}:\n"
+                      + gzip.stderr.decode(errors="replace"))
 
     # Every blob and folder of the commit, with the mode, size and bytes git
     # records: a filter or a line-end conversion of a repository's own
@@ -490,15 +545,16 @@ def make_tarball(source, work, where):
     return made
 
 
-def release_tree(source, work):
+def release_tree(source, work, where):
     """The tree that the .debs and the zips are made from, in `work` (made
     afresh): the source tarball of the commit, unpacked, or outside a git
     checkout of its own a copy of `source` but for its build folders. Gives
-    back the tree, its version, and the tarball (None for a copy)."""
+    back the tree, its version, and the tarball (None for a copy); what the
+    sources' check finds wrong goes into `where`."""
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
     try:
-        tarball = make_tarball(source, work, work)
+        tarball = make_tarball(source, work, where)
     except Failure as failure:
         raise Failure(f"No source tarball to build from: {failure}") from failure
     if tarball is not None:
@@ -515,7 +571,7 @@ def release_tree(source, work):
                         ignore=lambda folder, names: [n for n in names if n in ("build", ".git")]
                         if Path(folder) == source else [])
         version = check_release_sources(lambda path: (copy / path).read_text(encoding="utf-8"),
-                                        work)
+                                        where)
         tree = work / f"{NAME}-{version}"
         copy.rename(tree)
         say(f"Built from a copy of {source}, which is no git checkout of its own")
@@ -541,11 +597,11 @@ def run_logged(command, log, cwd, environment):
 
 # The .deb.
 def make_deb(options):
-    dpkg_buildpackage = tool("dpkg-buildpackage", "dpkg-dev")
-    dpkg_deb = tool("dpkg-deb", "dpkg")
-    hardening_check = tool("hardening-check", "devscripts")
+    dpkg_buildpackage = tool("dpkg-buildpackage")
+    dpkg_deb = tool("dpkg-deb")
+    hardening_check = tool("hardening-check")
     # --force: the triplet's architecture, whatever DEB_HOST_* the shell holds.
-    architecture = output_of([tool("dpkg-architecture", "dpkg-dev"), "--force", "--host-type",
+    architecture = output_of([tool("dpkg-architecture"), "--force", "--host-type",
                               options.triplet, "--query", "DEB_HOST_ARCH"]).strip()
     if not re.fullmatch(r"[a-z0-9-]+", architecture):
         raise Failure(f"dpkg-architecture names no Debian architecture for {options.triplet}: "
@@ -554,7 +610,7 @@ def make_deb(options):
                                  + ([TARBALL_NAMES] if options.with_tarball else []))
     if os.environ.get("SOURCE_DATE_EPOCH"):
         source_date_epoch(None, DEB_TIMES)
-    tree, version, tarball = release_tree(options.source, options.work)
+    tree, version, tarball = release_tree(options.source, options.work, options.output_dir)
     epoch = source_date_epoch(tree, DEB_TIMES)
 
     # -J: as many jobs as the machine has cores, unless DEB_BUILD_OPTIONS
@@ -577,12 +633,14 @@ def make_deb(options):
     # Its members, against what debhelper installed for it (debian/<package>,
     # but for the control files that dpkg-deb reads).
     installed = tree / "debian" / NAME
-    expected = {m for m in installed_members(installed.parent, NAME)}
-    expected = {(m[0][len(NAME) + 1:],) + m[1:] for m in expected
+    expected = {(m[0][len(NAME) + 1:],) + m[1:] for m in installed_members(installed.parent, NAME)
                 if m[0] != NAME and not (m[0] + "/").startswith(f"{NAME}/DEBIAN/")}
     contents = subprocess.run([dpkg_deb, "--fsys-tarfile", str(made)], stdout=subprocess.PIPE,
-                              check=True).stdout
-    with tarfile.open(fileobj=io.BytesIO(contents)) as archive:
+                              stderr=subprocess.PIPE, check=False)
+    if contents.returncode != 0:
+        raise Failure(f"dpkg-deb cannot read {made.name} ({contents.returncode}):\n"
+                      + contents.stderr.decode(errors="replace"))
+    with tarfile.open(fileobj=io.BytesIO(contents.stdout)) as archive:
         check_members(made.name, tar_members(archive.getmembers()), expected)
         program = archive.extractfile(f"./usr/bin/{NAME}").read()
 
@@ -626,8 +684,8 @@ def make_zip(stage, top, made, epoch):
     then given its bytes by its contents alone by strip-nondeterminism:
     members sorted, each 0644 or 0755 and dated `epoch`; and checked member
     by member against the folder."""
-    zip_program = tool("zip", "zip")
-    strip_nondeterminism = tool("strip-nondeterminism", "strip-nondeterminism")
+    zip_program = tool("zip")
+    strip_nondeterminism = tool("strip-nondeterminism")
     made.unlink(missing_ok=True)
     run_logged([zip_program, "-X", "-9", "-r", "-q", str(made), top], made.with_suffix(".log"),
                stage, dict(os.environ, TZ="UTC"))
@@ -638,7 +696,7 @@ def make_zip(stage, top, made, epoch):
 
 def preset_build(tree, preset, log, environment):
     """The preset's configure and build, in `tree`."""
-    cmake = tool("cmake", "cmake")
+    cmake = tool("cmake")
     for step in (["--preset", preset], ["--build", "--preset", preset]):
         run_logged([cmake, *step], log, tree, environment)
 
@@ -651,7 +709,7 @@ def built_by_preset(options, kind, preset, times):
     remove_earlier_release_files(options.output_dir, [rf"-[^/]*-{kind}\.zip"])
     if os.environ.get("SOURCE_DATE_EPOCH"):
         source_date_epoch(None, times)
-    tree, version, _ = release_tree(options.source, options.work)
+    tree, version, _ = release_tree(options.source, options.work, options.output_dir)
     epoch = source_date_epoch(tree, times)
     environment = dict(os.environ, SOURCE_DATE_EPOCH=epoch, LC_ALL="C.UTF-8", TZ="UTC")
     preset_build(tree, preset, options.work / "build.log", environment)
@@ -660,7 +718,7 @@ def built_by_preset(options, kind, preset, times):
 
 def make_win32_zip(options):
     tree, top, stage, epoch, environment = built_by_preset(options, "win32", "win32", WIN32_TIMES)
-    run([tool("cmake", "cmake"), "--install", str(tree / "build/win32"), "--strip", "--prefix",
+    run([tool("cmake"), "--install", str(tree / "build/win32"), "--strip", "--prefix",
          str(stage / top)], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
         env=environment)
     made = options.work / f"{top}.zip"
@@ -692,11 +750,16 @@ def make_source_tarball(options):
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
     try:
-        made = make_tarball(options.source, work, work)
+        made = make_tarball(options.source, work, options.output_dir)
         if made is not None:
             say(f"Source tarball {keep(made, options.output_dir)}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def tell(failure):
+    print(failure if isinstance(failure, Failure) else f"The release step failed: {failure}",
+          file=sys.stderr, flush=True)
 
 
 def main():
@@ -708,6 +771,9 @@ def main():
     parser.add_argument("--triplet")
     parser.add_argument("--cross", action="store_true")
     parser.add_argument("--with-tarball", action="store_true")
+    parser.add_argument("--tool", action="append", default=[], metavar="NAME=PATH",
+                        help="a tool as configure found it (NAME-NOTFOUND where it did not)")
+    parser.add_argument("--path", help="the PATH that configure saw, for every tool run")
     options = parser.parse_args()
     options.source = options.source.absolute()
     options.output_dir = options.output_dir.absolute()
@@ -716,23 +782,40 @@ def main():
     elif options.step != "tarball":
         parser.error("--work is needed")
 
+    if options.path is not None:
+        os.environ["PATH"] = options.path
+    for entry in options.tool:
+        name, _, path = entry.partition("=")
+        if name not in TOOLS:
+            parser.error(f"--tool {entry}: no step runs {name}")
+        configured_tools[name] = "" if path.endswith("-NOTFOUND") else path
+
     for signal_number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(signal_number, stop)
     watch_ancestors()
+    step = {"tarball": make_source_tarball, "deb": make_deb, "win32-zip": make_win32_zip,
+            "web-zip": make_web_zip}[options.step]
     try:
-        lock = lock_build_folder(options.output_dir)
-        {"tarball": make_source_tarball, "deb": make_deb, "win32-zip": make_win32_zip,
-         "web-zip": make_web_zip}[options.step](options)
-        os.close(lock)
-    except (Failure, OSError, SystemExit) as failure:
-        # A failed step leaves nothing of its own: its work folder goes too,
-        # what it shows of the failure having been said.
-        if not isinstance(failure, SystemExit):
-            print(failure if isinstance(failure, Failure) else f"The release step failed: "
-                  f"{failure}", file=sys.stderr, flush=True)
-        if options.work and "lock" in locals():
-            shutil.rmtree(options.work, ignore_errors=True)
-        sys.exit(failure.code if isinstance(failure, SystemExit) else 1)
+        missing = tools_missing(STEP_TOOLS[options.step])
+        if missing:
+            raise Failure(missing)
+        with build_folder_locked(options.output_dir):
+            try:
+                step(options)
+            except BaseException as failure:
+                # A failed step leaves nothing of its own: its work folder
+                # goes too, once the failure is told, and while the lock is
+                # held, so that no make after it loses its own folder.
+                if isinstance(failure, (Failure, OSError)):
+                    tell(failure)
+                if options.work:
+                    shutil.rmtree(options.work, ignore_errors=True)
+                if isinstance(failure, (Failure, OSError)):
+                    sys.exit(1)
+                raise
+    except (Failure, OSError) as failure:
+        tell(failure)
+        sys.exit(1)
 
 
 if __name__ == "__main__":

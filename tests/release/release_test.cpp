@@ -1188,6 +1188,10 @@ struct FailedMake {
     const char *file; // changed, and committed, so that the release holds it
     std::string (*change)(const std::string &text);
     const char *said; // what the workflow says of why it failed
+    // What it leaves in the build folder for the release maker, as the
+    // message names it: the file and how it begins; or nothing.
+    const char *left = nullptr;
+    const char *left_begins = nullptr;
 
     friend void PrintTo(const FailedMake &row, std::ostream *stream) { *stream << row.name; }
 };
@@ -1223,6 +1227,10 @@ TEST_P(FailedMakeTest, LeavesNoFileOfAReleasesName)
     EXPECT_FALSE(succeeded(made)) << made;
     EXPECT_TRUE(says(made, GetParam().said)) << made;
     EXPECT_EQ(release_named_files(folder), std::set<std::string>{}) << made;
+    if (GetParam().left != nullptr) {
+        EXPECT_TRUE(says(made, (folder / GetParam().left).string())) << made;
+        EXPECT_EQ(read_file(folder / GetParam().left).rfind(GetParam().left_begins, 0), 0U) << made;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1240,7 +1248,10 @@ INSTANTIATE_TEST_SUITE_P(
                                    return std::string(text).replace(text.find(item), item.size(),
                                                                     "- The first release.");
                                },
-                               "debian/changelog's newest entry is not NEWS.md's newest section"},
+                               "debian/changelog's newest entry is not NEWS.md's newest section",
+                               "debian-changelog-entry",
+                               "logical-operators (" LOGICAL_OPERATORS_VERSION
+                               ") unstable; urgency=medium\n\n  * The first release.\n"},
                     FailedMake{
                         "InTheBuild", "main.cpp",
                         [](const std::string &text) { return text + "#error broken on purpose\n"; },
@@ -1323,6 +1334,94 @@ INSTANTIATE_TEST_SUITE_P(
                                    {{"SOURCE_DATE_EPOCH", "4354819200"}},
                                    "and end at 4354819198 (2107-12-31 23:59:58 UTC)"}),
     CaseName());
+
+// A release step that fails once it holds its build folder's lock (here
+// refusing a SOURCE_DATE_EPOCH) lets go of it: the make right after it in
+// that folder runs, and makes its file.
+TEST(FailedStepTest, LeavesTheBuildFolderToTheNextMake)
+{
+    const Workflow &workflow = workflow_named("package-deb");
+    const std::string why = unavailable(workflow);
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    ScratchFolder scratch;
+    const fs::path checkout = clone_of_release(scratch);
+    ASSERT_FALSE(HasFatalFailure());
+    const blackbox::Outcome configured =
+        run_tool({cmake, "-E", "chdir", checkout.string(), cmake, "--preset", "package"});
+    ASSERT_TRUE(succeeded(configured)) << configured;
+    const blackbox::Outcome failed = run_tool(
+        {cmake, "-E", "chdir", checkout.string(), cmake, "--build", "--preset", "package-deb"},
+        {{"SOURCE_DATE_EPOCH", "soon"}});
+    EXPECT_FALSE(succeeded(failed)) << failed;
+    EXPECT_TRUE(says(failed, "SOURCE_DATE_EPOCH must be a number")) << failed;
+
+    const blackbox::Outcome next = run_tool(
+        {cmake, "-E", "chdir", checkout.string(), cmake, "--build", "--preset", "source-tarball"});
+    EXPECT_TRUE(succeeded(next)) << next;
+    EXPECT_FALSE(says(next, "is busy")) << next;
+    expect_same_bytes(checkout / "build/package" / tarball_name,
+                      first_made(workflow, "SourceTarball"));
+}
+
+// The tools that a release step runs are the ones configure found: made
+// with a PATH that holds none of them, the step makes the same file; and
+// where those that configure was given are not there, the step names each,
+// with its Debian package, before it starts.
+TEST(ReleaseToolsTest, AreTheOnesConfigureFoundWhateverTheMakesPath)
+{
+    const Workflow &workflow = workflow_named("package-deb");
+    const std::string why = unavailable(workflow);
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    ScratchFolder scratch;
+    const fs::path checkout = clone_of_release(scratch);
+    ASSERT_FALSE(HasFatalFailure());
+    const blackbox::Outcome configured =
+        run_tool({cmake, "-E", "chdir", checkout.string(), cmake, "--preset", "package"});
+    ASSERT_TRUE(succeeded(configured)) << configured;
+    const blackbox::Outcome made = run_tool(
+        {cmake, "-E", "chdir", checkout.string(), cmake, "--build", "--preset", "source-tarball"},
+        {{"PATH", (scratch.path() / "no-tools").string()}});
+    ASSERT_TRUE(succeeded(made)) << made;
+    expect_same_bytes(checkout / "build/package" / tarball_name,
+                      first_made(workflow, "SourceTarball"));
+}
+
+// Here the Windows zip's zip and strip-nondeterminism, which would be run
+// only once the zip's program is built.
+TEST(ReleaseToolsTest, MissingOnesAreNamedBeforeTheStepStarts)
+{
+    const Workflow &workflow = workflow_named("package-win32");
+    const std::string why = unavailable(workflow);
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    ScratchFolder scratch;
+    const fs::path checkout = clone_of_release(scratch);
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path gone = scratch.path() / "uninstalled";
+    const blackbox::Outcome configured =
+        run_tool({cmake, "-E", "chdir", checkout.string(), cmake, "--preset", "win32",
+                  "-DLOGICAL_OPERATORS_TOOL_ZIP=" + (gone / "zip").string(),
+                  "-DLOGICAL_OPERATORS_TOOL_STRIP_NONDETERMINISM=" +
+                      (gone / "strip-nondeterminism").string()});
+    ASSERT_TRUE(succeeded(configured)) << configured;
+    const blackbox::Outcome made = run_tool(
+        {cmake, "-E", "chdir", checkout.string(), cmake, "--build", "--preset", "package-win32"});
+    EXPECT_FALSE(succeeded(made)) << made;
+    EXPECT_TRUE(says(made, "This release step needs zip (Debian: zip), which is not at " +
+                               (gone / "zip").string() +
+                               ", where configure found it; and strip-nondeterminism (Debian: "
+                               "strip-nondeterminism), which is not at " +
+                               (gone / "strip-nondeterminism").string() +
+                               ", where configure found it"))
+        << made;
+    EXPECT_FALSE(says(made, "Built from")) << made;
+    EXPECT_EQ(release_named_files(checkout / workflow.folder), std::set<std::string>{}) << made;
+}
 
 // Made from a checkout whose work tree holds what its commit does not, the
 // .deb is the release's all the same, since it is built from the source
