@@ -7,19 +7,24 @@ import comments from "@eslint-community/eslint-plugin-eslint-comments";
 import js from "@eslint/js";
 import globals from "globals";
 
-// The page's classic scripts share one global scope (web/index.html.in
-// loads them in this order): what each gives the others, which the others
-// may read and which it need not use itself. wasi.js's function runs in a
-// worker too, where runner.js sends its text.
+// The page's classic scripts, in the order web/index.html.in loads them
+// (web/teacher.html.in loads lesson.js alone), each with the globals of where
+// it runs. They share one global scope, and one name in it, the page's
+// namespace lessonPage, which each reaches as self.lessonPage: each says at
+// its top what it gives it and takes from it, and declares nothing else at
+// its top level (no-implicit-globals), where every other script would share
+// it. wasi.js's function runs in a worker too, where runner.js sends its
+// text: there it declares runWasiProgram, which runner.js's own function for
+// the worker calls. The build writes two more, lesson-programs.js (web/page_programs.py)
+// and compiler/files.js (web/compiler/Prepare.cmake), which give
+// lessonPage.programs and lessonPage.compilerFiles in the same way; they are
+// not files of the tree.
 const pageScripts = {
-    "web/wasi.js": ["runWasiProgram"],
-    "web/runner.js": ["ProgramRunner", "trapKind"],
-    "web/compiler.js": ["LearnerCompiler", "CompilerMessages"],
-    "web/lesson.js": [],
+    "web/wasi.js": globals.worker,
+    "web/runner.js": { ...globals.browser, runWasiProgram: "readonly" },
+    "web/compiler/client.js": globals.browser,
+    "web/lesson.js": globals.browser,
 };
-// And what the build writes for the page: lesson-programs.js
-// (web/page_programs.py) and lesson-compiler.js (web/Compiler.cmake).
-const madeByTheBuild = ["lessonPrograms", "lessonCompiler"];
 
 // The one rule of our own: a file whose environment is named nowhere here
 // is reported, rather than linted as though it ran anywhere.
@@ -36,15 +41,6 @@ const environmentNamed = {
     },
 };
 
-const shared = (script) =>
-    Object.fromEntries(
-        Object.entries(pageScripts)
-            .filter(([other]) => other !== script)
-            .flatMap(([, names]) => names)
-            .concat(madeByTheBuild)
-            .map((name) => [name, "readonly"]),
-    );
-
 export default [
     js.configs.recommended,
     {
@@ -57,25 +53,19 @@ export default [
             "lesson/environment-named": "error",
         },
     },
-    ...Object.entries(pageScripts).map(([script, names]) => ({
+    ...Object.entries(pageScripts).map(([script, environment]) => ({
         files: [script],
-        languageOptions: {
-            sourceType: "script",
-            globals: {
-                ...(script === "web/wasi.js" ? globals.worker : globals.browser),
-                ...shared(script),
-            },
-        },
+        languageOptions: { sourceType: "script", globals: environment },
         rules: {
             "lesson/environment-named": "off",
-            "no-unused-vars": names.length === 0 ? "error"
-                : ["error", { varsIgnorePattern: `^(${names.join("|")})$` }],
+            "no-implicit-globals": ["error", { lexicalBindings: true }],
         },
     })),
     {
-        // The page's compiler, a module worker of its own (web/compiler.js
-        // starts it).
-        files: ["web/compile-worker.js"],
+        // The page's compiler, a module worker of its own
+        // (web/compiler/client.js starts it), which shares nothing with the
+        // page's scripts.
+        files: ["web/compiler/worker.js"],
         languageOptions: { sourceType: "module", globals: globals.worker },
         rules: { "lesson/environment-named": "off" },
     },
