@@ -40,7 +40,7 @@
         get(key) {
             try {
                 return localStorage.getItem(storagePrefix + key);
-            } catch (error) {
+            } catch {
                 return null;
             }
         },
@@ -50,7 +50,7 @@
             }
             try {
                 localStorage.setItem(storagePrefix + key, value);
-            } catch (error) {
+            } catch {
                 this.broken = true;
                 // No note cut short is left to come back after a reload.
                 this.remove(key);
@@ -62,7 +62,7 @@
         remove(key) {
             try {
                 localStorage.removeItem(storagePrefix + key);
-            } catch (error) {
+            } catch {
                 // nothing kept, nothing to take away
             }
         },
