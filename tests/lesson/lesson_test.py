@@ -20,7 +20,8 @@ import tempfile
 import unittest
 from pathlib import Path
 
-options = None
+# The command line's options, which main() reads into it.
+options = argparse.Namespace()
 
 
 class Lesson:
@@ -268,13 +269,12 @@ def tools():
 
 
 def main():
-    global options  # pylint: disable=global-statement
     parser = argparse.ArgumentParser()
     parser.add_argument("--source", required=True, type=Path)
     parser.add_argument("--python", required=True)
     parser.add_argument("--tool", action="append", default=[], dest="tools")
     parser.add_argument("--translations-unavailable", default="")
-    options, rest = parser.parse_known_args()
+    rest = parser.parse_known_args(namespace=options)[1]
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

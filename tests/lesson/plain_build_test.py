@@ -16,7 +16,8 @@ import sys
 import unittest
 from pathlib import Path
 
-options = None
+# The command line's options, which main() reads into it.
+options = argparse.Namespace()
 
 
 def link_tools(folder):
@@ -99,13 +100,12 @@ class PlainBuildTest(unittest.TestCase):
 
 
 def main():
-    global options  # pylint: disable=global-statement
     parser = argparse.ArgumentParser()
     for name in ("source", "scratch"):
         parser.add_argument(f"--{name}", required=True, type=Path)
     for name in ("cmake", "cxx", "python"):
         parser.add_argument(f"--{name}", required=True)
-    options, rest = parser.parse_known_args()
+    rest = parser.parse_known_args(namespace=options)[1]
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

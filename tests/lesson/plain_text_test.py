@@ -8,7 +8,8 @@ import sys
 import unittest
 from pathlib import Path
 
-options = None
+# The command line's options, which main() reads into it.
+options = argparse.Namespace()
 
 
 class PlainTextTest(unittest.TestCase):
@@ -29,10 +30,9 @@ class PlainTextTest(unittest.TestCase):
 
 
 def main():
-    global options  # pylint: disable=global-statement
     parser = argparse.ArgumentParser()
     parser.add_argument("--source", required=True, type=Path)
-    options, rest = parser.parse_known_args()
+    rest = parser.parse_known_args(namespace=options)[1]
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

@@ -17,7 +17,8 @@ from pathlib import Path
 from browser import (EXPECTED_LINES, BrowserTestCase, LoopbackServer, page_url, skip,
                      skip_unless_available, without_compiler)
 
-options = None
+# The command line's options, which main() reads into it.
+options = argparse.Namespace()
 
 # (width in CSS pixels, colour scheme)
 VIEWS = [(1280, "light"), (1280, "dark"), (390, "light"), (390, "dark")]
@@ -143,13 +144,12 @@ class AccessibilityTest(BrowserTestCase):
 
 
 def main():
-    global options  # pylint: disable=global-statement
     parser = argparse.ArgumentParser()
     parser.add_argument("--page", required=True, type=Path)
     parser.add_argument("--axe", required=True, type=Path)
     parser.add_argument("--language", action="append", default=[])
     parser.add_argument("--unavailable", default="")
-    options, rest = parser.parse_known_args()
+    rest = parser.parse_known_args(namespace=options)[1]
     skip_unless_available(options.unavailable)
     if not options.axe.exists():
         skip(f"no axe-core in {options.axe}: `npm ci` did not install it (Debian: npm)")

@@ -29,8 +29,10 @@ from urllib.parse import urlsplit
 from browser import (EXPECTED_LINES, EXPECTED_TITLE, Browser, BrowserTestCase, page_url,
                      read_words, said, skip, skip_unless_available, without_compiler)
 
-options = None
-words = None
+# The command line's options, which main() reads into it.
+options = argparse.Namespace()
+# The page's words (words.ini), which main() reads into it.
+words = {}
 
 # The longest a Build and its run may take, the first one's fetch of the
 # compiler included, on a slow machine, in seconds.
@@ -313,18 +315,17 @@ class FileBuildTest(unittest.TestCase):
 
 
 def main():
-    global options, words  # pylint: disable=global-statement
     parser = argparse.ArgumentParser()
     parser.add_argument("--page", required=True, type=Path)
     parser.add_argument("--parts", required=True, type=Path)
     parser.add_argument("--source", required=True, type=Path)
     parser.add_argument("--words", required=True, type=Path)
     parser.add_argument("--unavailable", default="")
-    options, rest = parser.parse_known_args()
+    rest = parser.parse_known_args(namespace=options)[1]
     skip_unless_available(options.unavailable)
     if "BuildTest" in rest and without_compiler(options.page):
         skip(f"the page was made without its compiler: {without_compiler(options.page)}")
-    words = read_words(options.words)
+    words.update(read_words(options.words))
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

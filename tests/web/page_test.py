@@ -36,8 +36,10 @@ from urllib.parse import urlsplit
 from browser import (EXPECTED_LINES, EXPECTED_TITLE, Browser, BrowserTestCase, page_url,
                      read_words, said, skip_unless_available)
 
-options = None
-words = None
+# The command line's options, which main() reads into it.
+options = argparse.Namespace()
+# The page's words (words.ini), which main() reads into it.
+words = {}
 
 
 def experiments_with_output(warning=False):
@@ -648,7 +650,6 @@ class TranslatedPageTest(BrowserTestCase):
 
 
 def main():
-    global options, words  # pylint: disable=global-statement
     parser = argparse.ArgumentParser()
     parser.add_argument("--page", required=True, type=Path)
     parser.add_argument("--parts", required=True, type=Path)
@@ -657,9 +658,9 @@ def main():
     parser.add_argument("--translations", required=True, type=Path)
     parser.add_argument("--language", action="append", default=[])
     parser.add_argument("--unavailable", default="")
-    options, rest = parser.parse_known_args()
+    rest = parser.parse_known_args(namespace=options)[1]
     skip_unless_available(options.unavailable)
-    words = read_words(options.words)
+    words.update(read_words(options.words))
     if not options.language:
         del globals()["TranslatedPageTest"]  # no translation was made: nothing to examine
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

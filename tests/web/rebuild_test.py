@@ -25,7 +25,8 @@ from pathlib import Path
 from browser import (EXPECTED_LINES, EXPECTED_TITLE, Browser, LoopbackServer, page_url, skip,
                      skip_unless_available, without_compiler)
 
-options = None
+# The command line's options, which main() reads into it.
+options = argparse.Namespace()
 
 
 def copy_source_tree(destination):
@@ -197,14 +198,13 @@ def translated_languages():
 
 
 def main():
-    global options  # pylint: disable=global-statement
     parser = argparse.ArgumentParser()
     parser.add_argument("--source", required=True, type=Path)
     parser.add_argument("--scratch", required=True, type=Path)
     parser.add_argument("--cmake", required=True)
     parser.add_argument("--unavailable", default="")
     parser.add_argument("case", choices=["edited_main", "zip", "zip_offline"])
-    options = parser.parse_args()
+    parser.parse_args(namespace=options)
     skip_unless_available(options.unavailable)
     name = {"edited_main": "test_the_page_runs_main_cpp_as_edited",
             "zip": "test_the_zip_is_the_same_bytes_from_two_makes_and_holds_a_page_that_runs",
