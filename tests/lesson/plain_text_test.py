@@ -15,7 +15,6 @@ options = argparse.Namespace()
 class PlainTextTest(unittest.TestCase):
     def test_each_case_of_the_table(self):
         sys.path.insert(0, str(options.source / "texts"))
-        # pylint: disable=import-outside-toplevel,import-error
         from markdown_it.utils import read_fixture_file
         import plain
         cases = read_fixture_file(Path(__file__).with_name("plain_text.md"))

@@ -73,8 +73,8 @@ class AccessibilityTest(BrowserTestCase):
                 self.assertEqual(self.violations(), [], "projector view")
 
     def test_the_keyboard_alone_reaches_run_and_presses_it(self):
-        from selenium.webdriver.common.action_chains import ActionChains  # pylint: disable=import-outside-toplevel
-        from selenium.webdriver.common.keys import Keys  # pylint: disable=import-outside-toplevel
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
         self.browser.open(page_url(options.page))
         self.browser.script("document.activeElement.blur()")
         for _ in range(60):
@@ -83,7 +83,7 @@ class AccessibilityTest(BrowserTestCase):
                 break
         self.assertEqual(self.browser.script("return document.activeElement.id"), "lesson-run")
         ActionChains(self.browser.driver).send_keys(Keys.ENTER).perform()
-        from selenium.webdriver.support.ui import WebDriverWait  # pylint: disable=import-outside-toplevel
+        from selenium.webdriver.support.ui import WebDriverWait
         WebDriverWait(self.browser.driver, 30).until(lambda driver: driver.execute_script(
             "return document.getElementById('run-lesson').dataset.ran === 'true'"))
         self.assertEqual(self.browser.console_lines("run-lesson"), EXPECTED_LINES)
@@ -109,7 +109,7 @@ class AccessibilityTest(BrowserTestCase):
     def test_no_violation_in_the_editor_and_the_compilers_messages(self):
         if without_compiler(options.page):
             self.skipTest(without_compiler(options.page))
-        from selenium.webdriver.support.ui import WebDriverWait  # pylint: disable=import-outside-toplevel
+        from selenium.webdriver.support.ui import WebDriverWait
         with LoopbackServer(options.page) as server:
             for width, scheme in [(1280, "light"), (390, "dark")]:
                 with self.subTest(width=width, scheme=scheme):

@@ -457,7 +457,7 @@ def main():
         skip_unless_available()
     except SystemExit:
         sys.exit("benchmark.py: cannot measure: the line above says what is missing")
-    from selenium.common.exceptions import WebDriverException  # pylint: disable=import-outside-toplevel
+    from selenium.common.exceptions import WebDriverException
     try:
         figures = measure(page, options)
     except MeasurementFailed as failure:

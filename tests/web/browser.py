@@ -9,6 +9,7 @@ skipped test, and exits."""
 
 import functools
 import http.server
+import json
 import os
 import re
 import shutil
@@ -108,8 +109,8 @@ class Browser:
 
     def __init__(self, javascript=True):
         # Imported here, so that a machine without selenium can still skip.
-        from selenium import webdriver  # pylint: disable=import-outside-toplevel
-        from selenium.webdriver.chrome.service import Service  # pylint: disable=import-outside-toplevel
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
 
         self.profile = tempfile.mkdtemp(prefix="logical-operators-chromium-")
         options = webdriver.ChromeOptions()
@@ -163,7 +164,6 @@ class Browser:
 
     def requested_urls(self):
         """Every URL the page has asked for since the last call."""
-        import json  # pylint: disable=import-outside-toplevel
         urls = []
         for entry in self.driver.get_log("performance"):
             message = json.loads(entry["message"])["message"]
@@ -183,7 +183,7 @@ class Browser:
         """Presses the Run button of the section `section_id`, as a learner
         does, waits for the program's end, and gives back the text of its
         console box, one string for each line."""
-        from selenium.webdriver.support.ui import WebDriverWait  # pylint: disable=import-outside-toplevel
+        from selenium.webdriver.support.ui import WebDriverWait
         self.driver.find_element("css selector", f"#{section_id} .run-button").click()
         # Asked every 50 ms, not every 500, as a program on the page ends in a few.
         WebDriverWait(self.driver, RUN_TIMEOUT, poll_frequency=0.05).until(lambda driver: driver.execute_script(

@@ -88,7 +88,7 @@ class BuildTest(BrowserTestCase):
         return self.state(section)
 
     def wait_for(self, section, timeout):
-        from selenium.webdriver.support.ui import WebDriverWait  # pylint: disable=import-outside-toplevel
+        from selenium.webdriver.support.ui import WebDriverWait
         WebDriverWait(self.browser.driver, timeout).until(lambda driver: driver.execute_script(
             "return document.getElementById(arguments[0]).dataset.ran === 'true'", section))
 
@@ -197,7 +197,7 @@ class BuildTest(BrowserTestCase):
     def test_a_compile_error_shows_its_line_runs_nothing_and_leads_to_the_line(self):
         self.open_editor(self.own)
         field = self.browser.driver.find_element("id", f"{self.own}-code")
-        from selenium.webdriver.common.keys import Keys  # pylint: disable=import-outside-toplevel
+        from selenium.webdriver.common.keys import Keys
         # The learner types a statement without its semicolon, on a line of
         # its own at the end.
         field.send_keys(Keys.CONTROL, Keys.END)
@@ -250,7 +250,7 @@ class BuildTest(BrowserTestCase):
                 if ending == "stop":
                     # Running: its line is there, the page answers, and Stop
                     # ends it at once.
-                    from selenium.webdriver.support.ui import WebDriverWait  # pylint: disable=import-outside-toplevel
+                    from selenium.webdriver.support.ui import WebDriverWait
                     WebDriverWait(self.browser.driver, BUILD_TIMEOUT).until(
                         lambda driver: "waiting" in self.browser.console_lines(own))
                     started = time.monotonic()

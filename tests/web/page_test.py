@@ -298,7 +298,7 @@ class PageTest(BrowserTestCase):
                          [hint[0], None, hint[2], None])
 
     def test_enter_in_a_field_sends_nothing_and_keeps_the_page(self):
-        from selenium.webdriver.common.keys import Keys  # pylint: disable=import-outside-toplevel
+        from selenium.webdriver.common.keys import Keys
         for way, url in self.ways_to_open():
             with self.subTest(way):
                 self.browser.open(url)
@@ -530,8 +530,8 @@ class PageTest(BrowserTestCase):
             " && box.left < innerWidth && box.top < innerHeight).length"), 0)
         self.assertIn("a && b", self.browser.script(
             "return document.getElementById('projected').innerText"))
-        from selenium.webdriver.common.action_chains import ActionChains  # pylint: disable=import-outside-toplevel
-        from selenium.webdriver.common.keys import Keys  # pylint: disable=import-outside-toplevel
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
         ActionChains(driver).send_keys(Keys.ESCAPE).perform()
         self.assertEqual(self.browser.script(shown), [True, True, True])
 

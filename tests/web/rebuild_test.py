@@ -167,7 +167,7 @@ class RebuildTest(unittest.TestCase):
                 "    .replace('\"Line 2 - Condition is true\"', '\"Line 2 - my own\"');"
                 "code.dispatchEvent(new Event('input'));", own)
             browser.driver.find_element("id", f"{own}-build").click()
-            from selenium.webdriver.support.ui import WebDriverWait  # pylint: disable=import-outside-toplevel
+            from selenium.webdriver.support.ui import WebDriverWait
             WebDriverWait(browser.driver, 300).until(lambda driver: driver.execute_script(
                 "return document.getElementById(arguments[0]).dataset.ran === 'true'", own))
             self.assertEqual(browser.console_lines(own),
