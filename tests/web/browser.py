@@ -9,6 +9,7 @@ skipped test, and exits."""
 
 import functools
 import http.server
+import importlib.util
 import json
 import os
 import re
@@ -78,9 +79,7 @@ def skip_unless_available(unavailable=""):
         skip(f"no {CHROMIUM} (Debian: chromium)")
     if not os.access(CHROMEDRIVER, os.X_OK):
         skip(f"no {CHROMEDRIVER} (Debian: chromium-driver)")
-    try:
-        import selenium  # noqa: F401  pylint: disable=import-outside-toplevel,unused-import
-    except ImportError:
+    if importlib.util.find_spec("selenium") is None:
         skip(f"no selenium for {sys.executable} (Debian: python3-selenium)")
 
 
@@ -224,7 +223,7 @@ class LoopbackServer:
             def log_request(self, code="-", size="-"):
                 server.requests.append((self.path, int(code)))
 
-            def log_message(self, format, *args):  # pylint: disable=redefined-builtin
+            def log_message(self, *_):
                 pass  # the requests are the test's to examine
 
         handler = functools.partial(Handler, directory=str(folder))
