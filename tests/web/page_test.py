@@ -564,7 +564,7 @@ class TranslatedPageTest(BrowserTestCase):
         self.assertTrue(options.language, "no translation was made")
         for language in options.language:
             with self.subTest(language):
-                words = read_words(options.translations / language / "words.ini")
+                translated = read_words(options.translations / language / "words.ini")
                 self.browser.open(page_url(options.page, f"index.{language}.html"))
                 self.assertEqual(self.browser.script("return document.documentElement.lang"),
                                  language)
@@ -578,13 +578,13 @@ class TranslatedPageTest(BrowserTestCase):
                 verdicts = self.browser.script(
                     "return [1, 3].map((n) => document.getElementById(`condition-${n}-verdict`)"
                     ".textContent)")
-                self.assertTrue(verdicts[0].startswith(words["SAY_RIGHT"]), verdicts[0])
-                self.assertTrue(verdicts[1].startswith(words["SAY_WRONG"]), verdicts[1])
-                self.assertNotEqual(words["SAY_RIGHT"], self.english["SAY_RIGHT"])
+                self.assertTrue(verdicts[0].startswith(translated["SAY_RIGHT"]), verdicts[0])
+                self.assertTrue(verdicts[1].startswith(translated["SAY_WRONG"]), verdicts[1])
+                self.assertNotEqual(translated["SAY_RIGHT"], self.english["SAY_RIGHT"])
 
     def test_no_english_word_of_the_pages_own_is_left_in_a_translated_page(self):
         for language in options.language:
-            words = read_words(options.translations / language / "words.ini")
+            translated = read_words(options.translations / language / "words.ini")
             for page in ("index", "teacher"):
                 with self.subTest(language=language, page=page):
                     self.browser.open(page_url(options.page, f"{page}.{language}.html"))
@@ -611,7 +611,7 @@ class TranslatedPageTest(BrowserTestCase):
                     for key, english in self.english.items():
                         if key in SAME_IN_EVERY_LANGUAGE or (language, key) in SAME_WORD:
                             continue
-                        self.assertNotEqual(words.get(key), english, f"{key} in {language}")
+                        self.assertNotEqual(translated.get(key), english, f"{key} in {language}")
                         for phrase in phrases(english):
                             # One word of English may be a word of the language too
                             # ("des Experiments"): only alone would it be English.

@@ -66,11 +66,11 @@ class RebuildTest(unittest.TestCase):
     def test_the_page_runs_main_cpp_as_edited(self):
         source = options.scratch / "edited"
         copy_source_tree(source)
-        main = source / "main.cpp"
-        text = main.read_text(encoding="utf-8")
+        lesson = source / "main.cpp"
+        text = lesson.read_text(encoding="utf-8")
         edited = text.replace('"Line 2 - Condition is true"', '"Line 2 - edited here"')
         self.assertNotEqual(edited, text, "main.cpp no longer writes line 2 as this test expects")
-        main.write_text(edited, encoding="utf-8")
+        lesson.write_text(edited, encoding="utf-8")
         # The page's own programs are what this test examines: no compiler.
         binary = build(source, "web_page", settings=["-DLOGICAL_OPERATORS_WEB_COMPILER=OFF"])
         with Browser() as browser:
