@@ -127,8 +127,10 @@ class AccessibilityTest(BrowserTestCase):
                         "}", own, sections)
                     for section in sections:
                         self.browser.driver.find_element("id", f"{section}-build").click()
-                        WebDriverWait(self.browser.driver, 300).until(lambda driver: driver.execute_script(
-                            "return document.getElementById(arguments[0]).dataset.ran === 'true'", section))
+                        WebDriverWait(self.browser.driver, 300).until(
+                            lambda driver, section=section: driver.execute_script(
+                                "return document.getElementById(arguments[0]).dataset.ran === 'true'",
+                                section))
                     self.assertEqual(self.browser.script(
                         "return [...document.querySelectorAll('.diagnostic')].length"), 2)
                     self.assertEqual(self.violations(), [])
