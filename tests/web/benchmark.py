@@ -114,7 +114,7 @@ def renderer_memory(browser):
     for pid in sorted(processes_below(browser.driver.service.process.pid)):
         try:
             if b"--type=renderer" in Path(f"/proc/{pid}/cmdline").read_bytes():
-                status = Path(f"/proc/{pid}/status").read_text()
+                status = Path(f"/proc/{pid}/status").read_text(encoding="utf-8")
                 resident.append(int(status.split("VmRSS:")[1].split()[0]) * 1024)
         except OSError:
             continue  # ended meanwhile
@@ -372,7 +372,8 @@ def ms_range(values):
 
 
 def report(page, options, figures):
-    cpu = next((line.split(":", 1)[1].strip() for line in Path("/proc/cpuinfo").read_text().splitlines()
+    cpuinfo = Path("/proc/cpuinfo").read_text(encoding="utf-8")
+    cpu = next((line.split(":", 1)[1].strip() for line in cpuinfo.splitlines()
                 if line.startswith("model name")), "unnamed")
     out = [f"The web page's costs, measured {datetime.datetime.now().astimezone():%Y-%m-%d %H:%M %z} on "
            f"{os.cpu_count()} CPUs ({cpu}),",
