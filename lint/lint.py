@@ -16,8 +16,6 @@ are every file but those below a build/ or node_modules/ folder.
 Any finding fails, and so does a pylint pragma that gives no reason after
 it ("# pylint: disable=NAME  # why") or turns off what lint/pylintrc turns
 off already, and a "noqa", which is flake8's and read by nothing here.
-Findings in the files that lint/not-yet-clean.txt lists are shown and do
-not fail, until the file is clean, when it must leave the list.
 
 Each step writes, once it has linted, the files its linter read (FOLDER/
 pylint.linted, FOLDER/eslint.linted), which cmake/EveryFileLinted.cmake
@@ -35,7 +33,6 @@ import tokenize
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-PENDING = HERE / "not-yet-clean.txt"
 SUFFIXES = {"pylint": (".py",), "ESLint": (".js", ".mjs")}
 
 
@@ -57,47 +54,22 @@ def tree_files(source, suffixes):
     return sorted(name for name in names if (source / name).is_file())
 
 
-def pending_files():
-    if not PENDING.exists():
-        return set()
-    lines = PENDING.read_text(encoding="utf-8").splitlines()
-    return {line.strip() for line in lines if line.strip() and not line.startswith("#")}
-
-
 def report(linter, files, findings, record):
-    """Shows `findings` ({file: [line, ...]}) and fails where one is in a
-    file that is to be clean; otherwise records `files` as linted."""
+    """Shows `findings` ({file: [line, ...]}) and fails where there is one;
+    otherwise records `files` as linted."""
     def position(line):
         found = re.match(r"[^:]*:([0-9]+):([0-9]+):", line)
         return (int(found.group(1)), int(found.group(2))) if found else (0, 0)
 
-    findings = {name: sorted(lines, key=position) for name, lines in findings.items()}
-    pending = {name for name in pending_files() if name.endswith(SUFFIXES[linter])}
-    failing = {name: lines for name, lines in findings.items() if name not in pending}
-    waiting = {name: lines for name, lines in findings.items() if name in pending}
-    wrong = [f"{name}: listed in {PENDING.relative_to(HERE.parent)}, and no {linter} finding "
-             "is left in it: take it off the list" for name in sorted(pending - set(findings))
-             if name in files]
-    wrong += [f"{name}: listed in {PENDING.relative_to(HERE.parent)}, and not a file of the "
-              "tree" for name in sorted(pending - set(files))]
-    for name, lines in sorted(waiting.items()):
-        print(f"Not yet clean (in {PENDING.name}), not failing: {name}")
-        for line in lines:
-            print(f"  {line}")
-    for name, lines in sorted(failing.items()):
-        for line in lines:
+    for name, lines in sorted(findings.items()):
+        for line in sorted(lines, key=position):
             print(line)
-    for line in wrong:
-        print(line)
-    count = sum(len(lines) for lines in failing.values())
-    if count or wrong:
-        print(f"{linter} found {count} in {len(failing)} of the {len(files)} files it linted"
-              + (f", and {PENDING.name} is wrong in {len(wrong)}" if wrong else ""))
+    count = sum(len(lines) for lines in findings.values())
+    if count:
+        print(f"{linter} found {count} in {len(findings)} of the {len(files)} files it linted")
         return 1
     record.write_text("".join(f"{name}\n" for name in files), encoding="utf-8")
-    left = sum(len(lines) for lines in waiting.values())
-    print(f"{linter} linted all {len(files)} files and found nothing"
-          + (f" but {left} in the {len(waiting)} not yet clean" if waiting else ""))
+    print(f"{linter} linted all {len(files)} files and found nothing")
     return 0
 
 
