@@ -14,11 +14,11 @@ import globals from "globals";
 // its top what it gives it and takes from it, and declares nothing else at
 // its top level (no-implicit-globals), where every other script would share
 // it. wasi.js's function runs in a worker too, where runner.js sends its
-// text: there it declares runWasiProgram, which runner.js's own function for
-// the worker calls. The build writes two more, lesson-programs.js (web/page_programs.py)
-// and compiler/files.js (web/compiler/Prepare.cmake), which give
-// lessonPage.programs and lessonPage.compilerFiles in the same way; they are
-// not files of the tree.
+// text: there it declares runWasiProgram, which runner.js's own function
+// for the worker calls. The build writes two more, lesson-programs.js
+// (web/page_programs.py) and compiler/files.js (web/compiler/Prepare.cmake),
+// which give lessonPage.programs and lessonPage.compilerFiles in the same
+// way; they are not files of the tree.
 const pageScripts = {
     "web/wasi.js": globals.worker,
     "web/runner.js": { ...globals.browser, runWasiProgram: "readonly" },
