@@ -560,12 +560,32 @@
         });
     }
 
+    // A field shows only the lines it has room for, and prints so: each note
+    // prints whole from a copy beside it, made as the page is printed, which
+    // only paper shows.
+    function copyNotesForPaper() {
+        for (const field of document.querySelectorAll("textarea.kept")) {
+            if (field.closest(".editor") !== null) {
+                continue; // code, which paper leaves out
+            }
+            let copy = field.nextElementSibling;
+            if (copy === null || !copy.classList.contains("on-paper")) {
+                copy = document.createElement("div");
+                copy.className = "on-paper";
+                copy.setAttribute("aria-hidden", "true");
+                field.after(copy);
+            }
+            copy.textContent = field.value;
+        }
+    }
+
     function setUpPrinting() {
         for (const choice of document.getElementsByName("print")) {
             choice.addEventListener("change", () => {
                 document.body.dataset.print = choice.value;
             });
         }
+        window.addEventListener("beforeprint", copyNotesForPaper);
         document.getElementById("print-button").addEventListener("click", () => window.print());
     }
 

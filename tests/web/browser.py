@@ -7,6 +7,7 @@ Where a tool is missing, skip_unless_available() says which, with its
 Debian package, in a line that starts "Skipped: ", which CTest counts as a
 skipped test, and exits."""
 
+import base64
 import functools
 import http.server
 import importlib.util
@@ -14,6 +15,7 @@ import json
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import threading
@@ -58,6 +60,11 @@ def without_compiler(page):
     files = (Path(page) / "compiler" / "files.js").read_text(encoding="utf-8")
     return files.splitlines()[0].removeprefix("// ") if ".compilerFiles = null;" in files else None
 
+
+# The papers that a page is printed on, in inches, as Chromium takes them.
+PAPERS = {"A4": (8.27, 11.69), "Letter": (8.5, 11.0)}
+# What reads a printout, from Debian's poppler-utils.
+PDF_TOOLS = ("pdfinfo", "pdftotext")
 
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
@@ -160,6 +167,25 @@ class Browser:
 
     def script(self, code, *arguments):
         return self.driver.execute_script(code, *arguments)
+
+    def printed(self, paper):
+        """What the open page prints on `paper` (a key of PAPERS), as
+        Chromium prints it to PDF with its own margins: the number of pages,
+        as pdfinfo counts them, and the text of each, as pdftotext reads
+        it, with each run of spaces and line ends one space."""
+        width, height = PAPERS[paper]
+        pdf = self.driver.execute_cdp_cmd("Page.printToPDF",
+                                          {"paperWidth": width, "paperHeight": height})
+        with tempfile.TemporaryDirectory(prefix="logical-operators-print-") as folder:
+            path = Path(folder) / "printed.pdf"
+            path.write_bytes(base64.b64decode(pdf["data"]))
+            info = subprocess.run(["pdfinfo", str(path)], capture_output=True, text=True,
+                                  check=True).stdout
+            text = subprocess.run(["pdftotext", "-enc", "UTF-8", str(path), "-"],
+                                  capture_output=True, text=True, check=True).stdout
+        pages = int(re.search(r"^Pages:\s+(\d+)$", info, re.M).group(1))
+        texts = [" ".join(page.split()) for page in text.split("\f")][:pages]
+        return pages, texts
 
     def requested_urls(self):
         """Every URL the page has asked for since the last call."""

@@ -9,8 +9,9 @@ at again where they are not so; Enter in a field sends nothing; a full
 storage is said once; a shared computer's answers can be cleared; main.cpp
 is folded until opened; no code line wraps on a phone; with JavaScript off
 the answers can still be read; the page asks for nothing but its own files;
-and it prints the lesson as it stands or the worksheet, never the answer
-key, which the teacher's page prints, with its notes and a view for a
+and it prints the lesson as it stands, each note whole (in the pages that
+Chromium prints, read by pdfinfo and pdftotext), or the worksheet, never the
+answer key, which the teacher's page prints, with its notes and a view for a
 projector.
 
   page_test.py --page DIR --parts DIR --source main.cpp --words words.ini
@@ -33,8 +34,8 @@ import unittest
 from pathlib import Path
 from urllib.parse import urlsplit
 
-from browser import (EXPECTED_LINES, EXPECTED_TITLE, Browser, BrowserTestCase, page_url,
-                     read_words, said, skip_unless_available)
+from browser import (EXPECTED_LINES, EXPECTED_TITLE, PAPERS, PDF_TOOLS, Browser,
+                     BrowserTestCase, page_url, read_words, said, skip_unless_available)
 
 # The command line's options, which main() reads into it.
 options = argparse.Namespace()
@@ -483,6 +484,27 @@ class PageTest(BrowserTestCase):
             self.assertIn(line, key)
         self.assertTrue(self.browser.script(
             "return [...document.links].some((a) => a.href.endsWith('/index.html'))"))
+
+    def printing(self, page, choice):
+        """Opens `page` and chooses what it prints, as a teacher does."""
+        self.browser.open(page_url(options.page, page))
+        self.browser.driver.find_element("id", f"print-{choice}").click()
+        if not all(shutil.which(tool) for tool in PDF_TOOLS):
+            self.skipTest(f"no {' or '.join(PDF_TOOLS)} to read the printout with "
+                          "(Debian: poppler-utils)")
+
+    def test_a_note_prints_whole_as_the_lesson_stands(self):
+        note = [f"Line {number} of my note: b is looked at, or not." for number in range(1, 13)]
+        self.printing("index.html", "lesson")
+        fields = ["prediction-note", "experiment-01-prediction",
+                  f"{self.browser.learners_own_experiment()}-note"]
+        for field in fields:
+            self.browser.driver.find_element("id", field).send_keys("\n".join(note))
+        for paper in PAPERS:
+            with self.subTest(paper):
+                printed = " ".join(self.browser.printed(paper)[1])
+                for line in note:
+                    self.assertEqual(printed.count(line), len(fields), line)
 
     def test_the_printed_worksheet_has_room_to_write_and_keeps_its_blocks_whole(self):
         driver = self.browser.driver
