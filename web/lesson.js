@@ -589,15 +589,18 @@
         document.getElementById("print-button").addEventListener("click", () => window.print());
     }
 
-    // The teacher's page: its questions and truth tables alone, large.
+    // The teacher's page: its questions and truth tables alone, large, and
+    // back, its button saying which it will do.
     function setUpProjector() {
         const button = document.getElementById("projector-button");
         if (button === null) {
             return;
         }
+        const showLarge = button.textContent;
         const show = (large) => {
             document.body.dataset.view = large ? "projector" : "";
             button.setAttribute("aria-pressed", String(large));
+            button.textContent = large ? say("BACK_TO_THE_NOTES") : showLarge;
             button.focus();
         };
         button.addEventListener("click", () => show(document.body.dataset.view !== "projector"));

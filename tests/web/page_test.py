@@ -9,9 +9,10 @@ at again where they are not so; Enter in a field sends nothing; a full
 storage is said once; a shared computer's answers can be cleared; main.cpp
 is folded until opened; no code line wraps on a phone; with JavaScript off
 the answers can still be read; the page asks for nothing but its own files;
-and it prints the lesson as it stands, each note whole (in the pages that
-Chromium prints, read by pdfinfo and pdftotext), or the worksheet, never the
-answer key, which the teacher's page prints, with its notes and a view for a
+each link within a page leads to an element of it; and it prints the lesson
+as it stands, each note whole (in the pages that Chromium prints, read by
+pdfinfo and pdftotext), or the worksheet, never the answer key, which the
+teacher's page prints, and shows folded, with its notes and a view for a
 projector.
 
   page_test.py --page DIR --parts DIR --source main.cpp --words words.ini
@@ -440,13 +441,15 @@ class PageTest(BrowserTestCase):
 
     # What a page prints for each of its choices, before the lesson has run
     # and after: (page, choice, run first, printed, not printed).
+    TEACHERS_OWN = ["notes", "projector", "answer-key-on-screen", "words-the-lesson-uses"]
     print_cases = [
         ("index.html", "lesson", False, ["questions"], ["answers", "worksheet"]),
         ("index.html", "lesson", True, ["questions", "answers"], ["worksheet"]),
         ("index.html", "worksheet", False, ["worksheet"], ["questions", "answers"]),
-        ("teacher.html", "answer-key", False, ["answer-key"], ["worksheet", "notes", "projector"]),
-        ("teacher.html", "worksheet", False, ["worksheet"], ["answer-key", "notes", "projector"]),
-        ("teacher.html", "notes", False, ["notes"], ["answer-key", "worksheet", "projector"]),
+        ("teacher.html", "answer-key", False, ["answer-key"], ["worksheet"] + TEACHERS_OWN),
+        ("teacher.html", "worksheet", False, ["worksheet"], ["answer-key"] + TEACHERS_OWN),
+        ("teacher.html", "notes", False, ["notes"],
+         ["answer-key", "worksheet"] + TEACHERS_OWN[1:]),
     ]
 
     def test_each_print_choice_prints_its_part_and_nothing_not_yet_run(self):
@@ -472,7 +475,7 @@ class PageTest(BrowserTestCase):
                 finally:
                     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
 
-    def test_the_answer_key_is_the_teachers_page_alone(self):
+    def test_the_answer_key_is_the_teachers_page_alone_folded_on_its_screen(self):
         self.browser.open(page_url(options.page))
         self.assertIsNone(self.browser.script("return document.getElementById('answer-key')"))
         self.assertIsNone(self.browser.script("return document.getElementById('print-answer-key')"))
@@ -484,6 +487,13 @@ class PageTest(BrowserTestCase):
             self.assertIn(line, key)
         self.assertTrue(self.browser.script(
             "return [...document.links].some((a) => a.href.endsWith('/index.html'))"))
+        # On the screen, folded until the teacher opens it.
+        for line in EXPECTED_LINES:
+            self.assertNotIn(line, self.browser.visible_text())
+        self.browser.driver.find_element("css selector", "#answer-key-on-screen summary").click()
+        shown = self.browser.visible_text()
+        for line in EXPECTED_LINES + ["Line 3 - Condition is true"]:
+            self.assertIn(line, shown)
 
     def printing(self, page, choice):
         """Opens `page` and chooses what it prints, as a teacher does."""
@@ -505,6 +515,20 @@ class PageTest(BrowserTestCase):
                 printed = " ".join(self.browser.printed(paper)[1])
                 for line in note:
                     self.assertEqual(printed.count(line), len(fields), line)
+
+    def test_every_link_within_a_page_leads_to_an_element_of_it(self):
+        for language in ["en"] + options.language:
+            for page in ("index", "teacher"):
+                name = f"{page}.html" if language == "en" else f"{page}.{language}.html"
+                with self.subTest(name):
+                    self.browser.open(page_url(options.page, name))
+                    links = self.browser.script(
+                        "return [...document.querySelectorAll('a[href^=\"#\"]')].map((a) =>"
+                        " [a.getAttribute('href'), document.getElementById("
+                        "decodeURIComponent(a.getAttribute('href').slice(1))) !== null])")
+                    # The glossary's words among them, on both pages.
+                    self.assertIn(["#words-the-lesson-uses", True], links)
+                    self.assertEqual([href for href, found in links if not found], [])
 
     def test_the_printed_worksheet_has_room_to_write_and_keeps_its_blocks_whole(self):
         driver = self.browser.driver
@@ -541,9 +565,14 @@ class PageTest(BrowserTestCase):
         self.browser.open(page_url(options.page, "teacher.html"))
         shown = ("return ['projected', 'notes', 'print'].map((id) =>"
                  " document.getElementById(id).getClientRects().length > 0)")
+        button = ("const button = document.getElementById('projector-button');"
+                  "return [button.textContent, button.getAttribute('aria-pressed')]")
         self.assertEqual(self.browser.script(shown), [True, True, True])
+        self.assertEqual(self.browser.script(button), [html.unescape(words["SHOW_LARGE"]), "false"])
         driver.find_element("id", "projector-button").click()
         self.assertEqual(self.browser.script(shown), [True, False, False])
+        # It says what it will do now.
+        self.assertEqual(self.browser.script(button), [said(words, "BACK_TO_THE_NOTES"), "true"])
         # The page's heading, kept for a screen reader, shows nowhere on the screen.
         self.assertEqual(self.browser.script(
             "return [...document.querySelectorAll('header, header *')]"
@@ -556,6 +585,13 @@ class PageTest(BrowserTestCase):
         from selenium.webdriver.common.keys import Keys
         ActionChains(driver).send_keys(Keys.ESCAPE).perform()
         self.assertEqual(self.browser.script(shown), [True, True, True])
+        self.assertEqual(self.browser.script(button), [html.unescape(words["SHOW_LARGE"]), "false"])
+        for _ in range(2):
+            driver.find_element("id", "projector-button").click()
+        # Its "Back to the notes" does what it says.
+        self.assertEqual(self.browser.script(shown), [True, True, True])
+        self.assertEqual(self.browser.script(button), [html.unescape(words["SHOW_LARGE"]), "false"])
+
 
 def phrases(text):
     """The parts of a page's text that a reader reads: its HTML's tags and
