@@ -8,17 +8,17 @@ import js from "@eslint/js";
 import globals from "globals";
 
 // The page's classic scripts, in the order web/index.html.in loads them
-// (web/teacher.html.in loads lesson.js alone), each with the globals of where
-// it runs. They share one global scope, and one name in it, the page's
-// namespace lessonPage, which each reaches as self.lessonPage: each says at
-// its top what it gives it and takes from it, and declares nothing else at
-// its top level (no-implicit-globals), where every other script would share
-// it. wasi.js's function runs in a worker too, where runner.js sends its
-// text: there it declares runWasiProgram, which runner.js's own function
-// for the worker calls. The build writes two more, lesson-programs.js
-// (web/page_programs.py) and compiler/files.js (web/compiler/Prepare.cmake),
-// which give lessonPage.programs and lessonPage.compilerFiles in the same
-// way; they are not files of the tree.
+// (web/teacher.html.in loads compiler/files.js and lesson.js alone), each
+// with the globals of where it runs. They share one global scope, and one
+// name in it, the page's namespace lessonPage, which each reaches as
+// self.lessonPage: each says at its top what it gives it and takes from it,
+// and declares nothing else at its top level (no-implicit-globals), where
+// every other script would share it. wasi.js's function runs in a worker too,
+// where runner.js sends its text: there it declares runWasiProgram, which
+// runner.js's own function for the worker calls. The build writes two more,
+// lesson-programs.js (web/page_programs.py) and compiler/files.js
+// (web/compiler/Prepare.cmake), which give lessonPage.programs and
+// lessonPage.compilerFiles in the same way; they are not files of the tree.
 const pageScripts = {
     "web/wasi.js": globals.worker,
     "web/runner.js": { ...globals.browser, runWasiProgram: "readonly" },

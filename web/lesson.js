@@ -1,7 +1,8 @@
 // The lesson's pages: the learner's keeps the learner's predictions in this
 // browser, runs the compiled programs, shows what they write, and then marks
 // the predictions against it and reveals the answers; the teacher's shows
-// its questions large for a projector. Both print what the reader chooses.
+// its questions large for a projector, and what the page's compiler costs a
+// class to fetch. Both print what the reader chooses.
 // Every line in a console box is one the program wrote; nothing here knows
 // what a program writes, and every word the page says is the page's own
 // (its element #page-words), not this script's.
@@ -10,10 +11,12 @@
 // the page defers has run), what the learner's page's other scripts give:
 // lessonPage.ProgramRunner (runner.js), lessonPage.programs
 // (lesson-programs.js), and lessonPage.LearnerCompiler and
-// lessonPage.CompilerMessages (compiler/client.js); the teacher's page has
-// none of them. Gives: lessonPage.forBenchmark, what tests/web/benchmark.py
-// drives: the promise of the page's compiled programs, ownPrograms, and
-// runInSection. All else stays in the block below.
+// lessonPage.CompilerMessages (compiler/client.js), none of which the
+// teacher's page has; and on both pages lessonPage.compilerFiles
+// (compiler/files.js). Gives: lessonPage.forBenchmark, what
+// tests/web/benchmark.py drives: the promise of the page's compiled
+// programs, ownPrograms, and runInSection. All else stays in the block
+// below.
 "use strict";
 
 {
@@ -611,6 +614,37 @@
         });
     }
 
+    // The teacher's page: what the first Build fetches in each browser, by the
+    // page's own list of its compiler's files (compiler/files.js), and what a
+    // class fetches in all; or that this copy has no compiler.
+    function setUpCompilerDownload() {
+        const section = document.getElementById("compiler-download");
+        if (section === null || page.compilerFiles === undefined) {
+            return; // not the teacher's page, or files.js did not load
+        }
+        const bytes = document.getElementById("compiler-bytes");
+        section.hidden = false;
+        if (page.compilerFiles === null) {
+            bytes.textContent = say("CLASS_NO_COMPILER");
+            document.getElementById("class-size-field").hidden = true;
+            return;
+        }
+        const number = new Intl.NumberFormat(document.documentElement.lang, { maximumFractionDigits: 1 });
+        const size = (count) => (count < 1e9 ? `${number.format(Math.round(count / 1e6))} MB`
+                                             : `${number.format(count / 1e9)} GB`);
+        const each = page.compilerFiles.files.reduce((sum, file) => sum + file.bytes, 0);
+        bytes.textContent = say("COMPILER_BYTES", { size: size(each), bytes: number.format(each) });
+        const learners = document.getElementById("class-size");
+        const total = document.getElementById("class-bytes");
+        const count = () => {
+            const many = Number(learners.value);
+            total.textContent = Number.isInteger(many) && many > 0 ? say("CLASS_BYTES", { total: size(each * many) })
+                                                                    : "";
+        };
+        count();
+        learners.addEventListener("input", count);
+    }
+
     // What the compiler wrote as it built one of the page's own programs, where
     // it wrote anything, in a box beside the program's run, shown once it runs.
     // lesson-programs.js gives the messages, the page the box.
@@ -631,6 +665,7 @@
         setUpClearing();
         setUpPrinting();
         setUpProjector();
+        setUpCompilerDownload();
         markScrollingCode();
         window.addEventListener("resize", markScrollingCode);
         for (const section of document.querySelectorAll("[data-program]")) {

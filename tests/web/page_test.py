@@ -12,8 +12,8 @@ the answers can still be read; the page asks for nothing but its own files;
 each link within a page leads to an element of it; and it prints the lesson
 as it stands, each note whole (in the pages that Chromium prints, read by
 pdfinfo and pdftotext), or the worksheet, never the answer key, which the
-teacher's page prints, and shows folded, with its notes and a view for a
-projector.
+teacher's page prints, and shows folded, with its notes, what the first
+Build fetches, and a view for a projector.
 
   page_test.py --page DIR --parts DIR --source main.cpp --words words.ini
       --translations DIR [--language CODE]... [--unavailable WHY]
@@ -36,7 +36,8 @@ from pathlib import Path
 from urllib.parse import urlsplit
 
 from browser import (EXPECTED_LINES, EXPECTED_TITLE, PAPERS, PDF_TOOLS, Browser,
-                     BrowserTestCase, page_url, read_words, said, skip_unless_available)
+                     BrowserTestCase, page_url, read_words, said, skip_unless_available,
+                     without_compiler)
 
 # The command line's options, which main() reads into it.
 options = argparse.Namespace()
@@ -441,7 +442,8 @@ class PageTest(BrowserTestCase):
 
     # What a page prints for each of its choices, before the lesson has run
     # and after: (page, choice, run first, printed, not printed).
-    TEACHERS_OWN = ["notes", "projector", "answer-key-on-screen", "words-the-lesson-uses"]
+    TEACHERS_OWN = ["notes", "projector", "compiler-download", "answer-key-on-screen",
+                    "words-the-lesson-uses"]
     print_cases = [
         ("index.html", "lesson", False, ["questions"], ["answers", "worksheet"]),
         ("index.html", "lesson", True, ["questions", "answers"], ["worksheet"]),
@@ -529,6 +531,42 @@ class PageTest(BrowserTestCase):
                     # The glossary's words among them, on both pages.
                     self.assertIn(["#words-the-lesson-uses", True], links)
                     self.assertEqual([href for href, found in links if not found], [])
+
+    def test_the_teachers_page_gives_what_the_first_build_fetches_and_a_classs_total(self):
+        def size(count):
+            # As the page writes a size: whole megabytes, or gigabytes to a tenth.
+            return (f"{round(count / 1e6):,} MB" if count < 1e9
+                    else f"{count / 1e9:,.1f}".removesuffix(".0") + " GB")
+
+        shown = "return document.getElementById(arguments[0]).innerText"
+        if without_compiler(options.page) is None:
+            self.browser.open(page_url(options.page, "teacher.html"))
+            # The page's own list of what its first Build fetches.
+            fetched = sum(file["bytes"] for file in self.browser.script(
+                "return self.lessonPage.compilerFiles.files"))
+            self.assertGreater(fetched, 0)
+            self.assertEqual(self.browser.script(shown, "compiler-bytes"), said(
+                words, "COMPILER_BYTES", size=size(fetched), bytes=f"{fetched:,}"))
+            for learners in (None, 30, 1):
+                if learners is not None:
+                    field = self.browser.driver.find_element("id", "class-size")
+                    field.clear()
+                    field.send_keys(str(learners))
+                with self.subTest(learners=learners):
+                    self.assertEqual(self.browser.script(shown, "class-bytes"), said(
+                        words, "CLASS_BYTES", total=size(fetched * (learners or 25))))
+        # A copy made without the compiler says so, and counts nothing.
+        with tempfile.TemporaryDirectory() as folder:
+            for name in ("teacher.html", "lesson.css", "lesson.js"):
+                shutil.copy(options.page / name, folder)
+            (Path(folder) / "compiler").mkdir()
+            (Path(folder) / "compiler" / "files.js").write_text(
+                "(self.lessonPage ??= {}).compilerFiles = null;\n", encoding="utf-8")
+            self.browser.open(page_url(folder, "teacher.html"))
+            self.assertEqual(self.browser.script(shown, "compiler-bytes"),
+                             said(words, "CLASS_NO_COMPILER"))
+            self.assertFalse(self.browser.script(
+                "return document.getElementById('class-size').checkVisibility()"))
 
     def test_the_printed_worksheet_has_room_to_write_and_keeps_its_blocks_whole(self):
         driver = self.browser.driver
