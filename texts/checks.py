@@ -10,6 +10,9 @@ from plain import columns
 
 # The widest line of a plain text, in columns (plain.columns).
 TEXT_LIMIT = 80
+# The most pages that a part of the worksheet may take, to be printed for a
+# class apart.
+SHEET_LIMIT = 2
 GLOSSARY_LINK = "#words-the-lesson-uses"
 REFERENCE = re.compile(r"\b[Ee]xperiments? (\d+)(?: (to|and) (\d+))?")
 
@@ -148,3 +151,13 @@ def check_plain(name, text, width=TEXT_LIMIT):
         # A table's row begins with one |; a line may begin with the || operator.
         if re.search(r"`|\*\*|\]\(|\\\||<!--|^#|^\|(?!\|)", line):
             fail(f"{name}, line {number}, still holds Markdown: {line}")
+
+
+def check_sheets(name, sheets):
+    """Stops where a part of the worksheet, as `sheets` gives them (plain.
+    sheet_pages: title, first page, last page), takes more than SHEET_LIMIT
+    pages."""
+    for title, first, last in sheets:
+        if last - first + 1 > SHEET_LIMIT:
+            fail(f'{name}\'s part "{title}" takes more than {SHEET_LIMIT} pages: '
+                 f"{last - first + 1}")

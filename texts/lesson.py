@@ -20,20 +20,21 @@ It writes into the folder --out:
 
 Where anything is wrong (an experiment's edit that no longer applies to
 main.cpp, a reference to an experiment that is not there, a line wider
-than 80 columns or Markdown left in a plain text, ...), it stops, naming
-what is wrong, and leaves none of its files."""
+than 80 columns or Markdown left in a plain text, a part of the worksheet
+longer than two pages, ...), it stops, naming what is wrong, and leaves
+none of its files."""
 
 import argparse
 import sys
 from pathlib import Path
 
-from checks import TEXT_LIMIT, check_english, check_lesson, check_plain
+from checks import TEXT_LIMIT, check_english, check_lesson, check_plain, check_sheets
 from files import named, staged_folder, write_text
 from manual import manual_page
 from markup import LessonError
 from masters import read_translation
 from page import pages
-from plain import plain_texts
+from plain import plain_texts, sheet_pages
 from reader import read_lesson, read_parts, read_templates, read_words
 
 
@@ -119,10 +120,13 @@ def write(lesson, options, out):
                        for language, words in options.other_language]
     crlf = options.platform == "windows"
     with staged_folder(out) as staging:
-        texts = plain_texts(lesson, options.platform, options.version, options.copyright)
+        texts = plain_texts(lesson, options.platform, options.version, options.copyright,
+                            options.language)
         for name, text in texts.items():
             # BUILD.txt's commands are each one line, to be copied whole.
             check_plain(name, text, None if name == "BUILD.txt" else TEXT_LIMIT)
+        check_sheets(named("worksheet.txt", options.language),
+                     sheet_pages(lesson.sheets()["worksheet"]))
         for name, text in texts.items():
             write_text(staging / named(name, options.language), text, crlf)
         if crlf and options.language == "en":

@@ -13,14 +13,36 @@ except ImportError:
     sys.exit(f"{Path(sys.argv[0]).name}: the lesson's texts are made with python3-markdown-it "
              "(Debian: python3-markdown-it), which is not installed")
 
-# Where a learner writes an answer by hand: three rules a blank line apart,
-# 8.5 mm apart at 6 lines an inch (plain text), 8 mm on the page (HTML).
-WRITING_ROOM = "<!-- writing room -->"
+# Where a learner writes an answer by hand: rules a blank line apart, 8.5 mm
+# apart at 6 lines an inch (plain text), 8 mm on paper from the page (HTML),
+# as many as it says (three where it says none), the first after its label
+# where it has one: <!-- writing room: 2 | Why: -->.
+WRITING_ROOM = re.compile(r"<!-- writing room(?:: (\d+))?(?: \| (.+?))? -->")
+# Where the worksheet's next part begins, on a page of its own, to be printed
+# apart; and where a slip is cut off from the one above it.
+SHEET = "<!-- sheet -->"
+CUT_HERE = "<!-- cut here -->"
 # Before a paragraph that speaks of the other ways to the lesson, where the
-# web page has words of its own in its place (words.ini's KEY).
+# web page has words of its own in its place (words.ini's KEY): "page" on
+# its screen; "paper" (in a worksheet's template) on what it prints, where
+# the other paragraph stays, suited to paper as the plain texts are.
 PAGE_ALTERNATIVE_LINE = re.compile(r"<!-- page: ([A-Z_]+) -->\n")
+# Before a paragraph of TEACHING.md that the texts made from it replace with
+# the pages that each part of the worksheet takes in its plain text.
+WORKSHEET_PAGES_LINE = "<!-- worksheet pages -->\n"
 
 MARKDOWN = MarkdownIt("commonmark", {"html": True})
+
+
+def writing_room(lines, label=""):
+    """The mark of a writing room of `lines` rules, the first after `label`."""
+    return f"<!-- writing room: {lines}{f' | {label}' if label else ''} -->"
+
+
+def read_writing_room(block):
+    """(rules, label) of a block that marks a writing room, or None."""
+    found = WRITING_ROOM.fullmatch(block.content.strip()) if block.type == "html_block" else None
+    return (int(found.group(1) or 3), found.group(2) or "") if found else None
 
 
 class LessonError(Exception):

@@ -4,19 +4,20 @@ translation read back from them.
 A master is Markdown in which each code block of README.md's and
 TEACHING.md's marked parts stands as an empty fenced block that names it
 (```code 3), and so does each part's start (```part questions), each
-answer's <details> and </details>, each <!-- page: KEY --> line, and each
-template's place for a part (```fill QUESTIONS). po4a passes a fence line
-through as it is and offers no empty block for translation, so a translator
-never sees the code and never moves a part; and po4a's reading of Markdown
-does not reach into the code, where it would take a diff's - and + lines for
-a list's (po4a 0.69). A translated master is read back with the English
-parts' code blocks in their places. Beside them, words.ini and the manual
-page's template are masters as they stand."""
+answer's <details> and </details>, each <!-- page: KEY --> line, the
+<!-- worksheet pages --> line, and each template's place for a part
+(```fill QUESTIONS). po4a passes a fence line through as it is and offers
+no empty block for translation, so a translator never sees the code and
+never moves a part; and po4a's reading of Markdown does not reach into the
+code, where it would take a diff's - and + lines for a list's (po4a 0.69).
+A translated master is read back with the English parts' code blocks in
+their places. Beside them, words.ini and the manual page's template are
+masters as they stand."""
 
 import re
 
 from files import staged_folder, write_text
-from markup import PAGE_ALTERNATIVE_LINE, Markdown, document_nodes, fail
+from markup import PAGE_ALTERNATIVE_LINE, WORKSHEET_PAGES_LINE, Markdown, document_nodes, fail
 from reader import README_PARTS, TEACHING_PARTS, TEMPLATES, read_parts, read_words
 
 # The masters, as po4a reads each: Markdown, an ini file and a manual page.
@@ -67,6 +68,8 @@ def master_of_parts(parts):
             elif node.type == "html_block" and PAGE_ALTERNATIVE_LINE.fullmatch(node.content):
                 key = PAGE_ALTERNATIVE_LINE.fullmatch(node.content).group(1)
                 stand_in(lines, node, f"page {key}")
+            elif node.type == "html_block" and node.content == WORKSHEET_PAGES_LINE:
+                stand_in(lines, node, "worksheet-pages")
         pieces.append(fence(f"part {name}") + "\n" + "".join(lines).strip("\n") + "\n")
     return "\n".join(pieces)
 
@@ -93,6 +96,7 @@ def parts_of_master(master, english, words, file_name):
         markdown = markdown.replace(fence("answer-end"), "</details>\n")
         markdown = re.sub(r"^```page ([A-Z_]+)\n```\n", r"<!-- page: \1 -->\n", markdown,
                           flags=re.MULTILINE)
+        markdown = markdown.replace(fence("worksheet-pages"), WORKSHEET_PAGES_LINE)
         parts[name] = markdown.strip("\n") + "\n"
     missing = [name for name in english if name not in parts]
     if missing:
@@ -103,12 +107,12 @@ def parts_of_master(master, english, words, file_name):
 def master_of_template(template):
     """A template of the plain texts as a master: each paragraph that is a
     place for a part (@QUESTIONS@) as a fence that names it."""
-    return re.sub(r"^@([A-Z_]+)@\n", lambda match: fence(f"fill {match.group(1)}"), template,
+    return re.sub(r"^@([A-Z0-9_]+)@\n", lambda match: fence(f"fill {match.group(1)}"), template,
                   flags=re.MULTILINE)
 
 
 def template_of_master(master):
-    return re.sub(r"^```fill ([A-Z_]+)\n```\n", r"@\1@\n", master, flags=re.MULTILINE)
+    return re.sub(r"^```fill ([A-Z0-9_]+)\n```\n", r"@\1@\n", master, flags=re.MULTILINE)
 
 
 def write_masters(readme, teaching, templates, words, manual, folder):

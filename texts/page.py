@@ -14,12 +14,12 @@ import re
 from pathlib import Path
 
 from files import named
-from markup import MARKDOWN, WRITING_ROOM, fail
+from markup import CUT_HERE, MARKDOWN, SHEET, Markdown, fail, inline_source, read_writing_room
+from plain import with_worksheet_pages
 from reader import fill, filled_in
 
 SECTIONS = Path(__file__).resolve().parent / "sections"
-PAGE_ALTERNATIVE = re.compile(r"^<!-- page: ([A-Z_]+) -->\n(.+?)(?=\n\n|\n?\Z)",
-                              re.MULTILINE | re.DOTALL)
+ALTERNATIVE = r"^<!-- {kind}: ([A-Z_]+) -->\n(.+?)(?=\n\n|\n?\Z)"
 
 
 def render_fence(renderer, tokens, index, options, env):
@@ -38,9 +38,17 @@ def render_fence(renderer, tokens, index, options, env):
 
 
 def render_html_block(renderer, tokens, index, options, env):
-    if tokens[index].content.strip() == WRITING_ROOM:
-        return ('<div class="writing-room" aria-hidden="true">'
-                + '<span class="writing-line"></span>' * 3 + "</div>\n")
+    """A writing room as lines to write on, the first after its label; a
+    line to cut along; any other HTML as it is."""
+    block = tokens[index]
+    room = read_writing_room(block)
+    if room:
+        rules, label = room
+        first = f'<span class="writing-label">{html.escape(label)}</span>' if label else ""
+        return (f'<div class="writing-room" aria-hidden="true"><span class="writing-line">{first}'
+                "</span>" + '<span class="writing-line"></span>' * (rules - 1) + "</div>\n")
+    if block.content.strip() == CUT_HERE:
+        return '<div class="cut-here" aria-hidden="true"></div>\n'
     return renderer.html_block(tokens, index, options, env)
 
 
@@ -48,11 +56,13 @@ MARKDOWN.add_render_rule("fence", render_fence)
 MARKDOWN.add_render_rule("html_block", render_html_block)
 
 
-def for_the_page(markdown, words):
-    """Markdown as the web page shows it: where a paragraph speaks of the
-    other ways to the lesson and the page has its own (<!-- page: KEY -->
-    before it), the page's words in its place."""
-    return PAGE_ALTERNATIVE.sub(lambda match: words[match.group(1)], markdown)
+def for_the_page(markdown, words, kind="page"):
+    """Markdown as the web page shows it (`kind` "page") or prints it
+    ("paper"): where a paragraph speaks of the other ways to the lesson and
+    the page has its own (<!-- page: KEY --> or <!-- paper: KEY --> before
+    it), the page's words in its place."""
+    return re.sub(ALTERNATIVE.format(kind=kind), lambda match: words[match.group(1)], markdown,
+                  flags=re.MULTILINE | re.DOTALL)
 
 
 def html_of(markdown, heading_shift=0):
@@ -137,6 +147,42 @@ def languages_nav(page, words, other_languages):
             f"<ul>{links}</ul></nav>")
 
 
+def worksheet_html(markdown):
+    """The worksheet as the page prints it, and the choice of its parts to
+    print: each part (markup.SHEET) a section of its own, to begin a page,
+    named by its first heading; in it each heading with what follows it, up
+    to the next heading, kept on one page where it fits, as the plain text
+    keeps it (plain.pages_of); a part that holds lines to cut along (the
+    exit ticket's), in slips, each a third of a page."""
+    document = Markdown(markdown)
+    parts = [[]]
+    for index, block in enumerate(document.blocks):
+        if block.type == "html_block" and block.content.strip() == SHEET:
+            parts.append([])
+        elif block.type == "heading" or not parts[-1]:
+            parts[-1].append([index])
+        else:
+            parts[-1][-1].append(index)
+    sheets, choices = [], []
+    for number, sections in enumerate((part for part in parts if part), start=1):
+        slips = any(document.blocks[index].type == "html_block"
+                    and document.blocks[index].content.strip() == CUT_HERE
+                    for section in sections for index in section)
+        classes = "sheet-section slip" if slips else "sheet-section"
+        title = next((document.blocks[section[0]] for section in sections
+                      if document.blocks[section[0]].type == "heading"), None)
+        name = f"worksheet-sheet-{number}"
+        sheets.append(f'<section class="sheet" id="{name}">\n' + "".join(
+            f'<div class="{classes}">\n'
+            f"{html_of(document.between(section[0], section[-1]), heading_shift=1)}</div>\n"
+            for section in sections) + "</section>\n")
+        label = inline_html(inline_source(title)) if title else str(number)
+        choices.append(f'<span class="choice"><input type="checkbox" name="print-sheet" '
+                       f'id="print-{name}" value="{name}" checked><label for="print-{name}">'
+                       f"{label}</label></span>")
+    return "".join(sheets), "\n".join(choices)
+
+
 def pages(lesson, templates, language, version, other_languages):
     """The web pages, by their names: the learner's, index.html, and beside
     it the teacher's, teacher.html, each the lesson's parts as HTML in the
@@ -144,7 +190,11 @@ def pages(lesson, templates, language, version, other_languages):
     itself in `other_languages` ((code, name) pairs)."""
     words = lesson.words
     learners_page = named("index.html", language)
-    sheets = {sheet: for_the_page(markdown, words) for sheet, markdown in lesson.sheets().items()}
+    # On paper, the paper's words, and the lesson's own where the page has
+    # none for paper: never what the page says of itself on the screen.
+    sheets = {sheet: for_the_page(markdown, words, "paper")
+              for sheet, markdown in lesson.sheets().items()}
+    worksheet, sheet_choices = worksheet_html(sheets["worksheet"])
     introduction = re.sub(r"^## .*\n", "", for_the_page(lesson.introduction, words), count=1,
                           flags=re.MULTILINE)
     say = {key.removeprefix("SAY_"): text for key, text in words.items()
@@ -168,9 +218,11 @@ def pages(lesson, templates, language, version, other_languages):
                                  for experiment in lesson.experiments),
         "GLOSSARY": html_of(lesson.parts["glossary"]),
         "SOURCE": html.escape(lesson.lesson_source),
-        "WORKSHEET": html_of(sheets["worksheet"], heading_shift=1),
+        "WORKSHEET": worksheet,
+        "SHEET_CHOICES": sheet_choices,
         "ANSWER_KEY": html_of(sheets["answer-key"], heading_shift=1),
-        "TEACHING": html_of(lesson.parts["teaching"], heading_shift=1),
+        "TEACHING": html_of(with_worksheet_pages(lesson.parts["teaching"], lesson, language),
+                            heading_shift=1),
         "HINTS": html_of(lesson.parts["hints"], heading_shift=1),
         "TRUTH_TABLES": html_of(lesson.parts["truth-tables"]),
     }

@@ -1,17 +1,21 @@
 """The plain texts: Markdown rendered as plain text from python3-markdown-it's
 syntax tree (headings underlined, code indented by four spaces, lists as the
 Markdown numbers them, paragraphs wrapped at 78 columns, a code span never
-broken across lines, no Markdown left), and the texts that ship, each from
-its template."""
+broken across lines, a writing room as rules to write on, a line to cut
+along as dashes, no Markdown left), the worksheet in pages, and the texts
+that ship, each from its template."""
 
 import re
 import textwrap
 import unicodedata
 
-from markup import WRITING_ROOM, Markdown, fail
-from reader import fill
+from files import named
+from markup import CUT_HERE, SHEET, WORKSHEET_PAGES_LINE, Markdown, fail, read_writing_room
+from reader import fill, filled_in
 
 TEXT_WIDTH = 78
+# A rule to write on, and a line to cut along: 75 columns.
+RULE = 75
 # A printed worksheet.txt's page: lines of 12 points at 6 a inch, with room
 # for a printer's margins on A4 (64 lines) and on Letter (60).
 PAGE_LINES = 56
@@ -86,9 +90,15 @@ def plain_block(block, indent):
     if kind in ("bullet_list", "ordered_list"):
         return plain_list(block, indent)
     if kind == "hr":
-        return indent + "_" * 75 + "\n"
-    if kind == "html_block" and block.content.strip() == WRITING_ROOM:
-        return "\n".join([indent + "_" * 75 + "\n"] * 3)
+        return indent + "_" * RULE + "\n"
+    room = read_writing_room(block)
+    if room:
+        rules, label = room
+        first = f"{label} " if label else ""
+        return "\n".join([indent + first + "_" * (RULE - columns(first)) + "\n"]
+                         + [indent + "_" * RULE + "\n"] * (rules - 1))
+    if kind == "html_block" and block.content.strip() == CUT_HERE:
+        return indent + "- " * (RULE // 2) + "-\n"
     if kind == "html_block":
         return ""
     if kind == "blockquote":
@@ -120,15 +130,26 @@ def plain_text(markdown):
     return plain_blocks(Markdown(markdown).blocks)
 
 
-def paged(markdown, page_lines=PAGE_LINES):
-    """Markdown as plain text in pages of `page_lines` lines, each but the last
-    ended by a line that holds a form feed, as a printer takes it. A page
-    holds whole sections (a heading and what follows it, up to the next
-    heading), where they fit in one; a longer one breaks between its blocks,
-    but never after a heading or a paragraph that ends with a colon, which
-    stay with the block that follows them."""
-    sections = []
+def sheets_of(markdown):
+    """Markdown's parts, each of its top-level blocks, between the marks of
+    a new sheet (markup.SHEET)."""
+    parts = [[]]
     for block in Markdown(markdown).blocks:
+        if block.type == "html_block" and block.content.strip() == SHEET:
+            parts.append([])
+        else:
+            parts[-1].append(block)
+    return [blocks for blocks in parts if blocks]
+
+
+def pages_of(blocks, page_lines):
+    """Blocks of Markdown as plain text in pages of `page_lines` lines at
+    most. A page holds whole sections (a heading and what follows it, up to
+    the next heading), where they fit in one; a longer one breaks between
+    its blocks, but never after a heading or a paragraph that ends with a
+    colon, which stay with the block that follows them."""
+    sections = []
+    for block in blocks:
         text = plain_block(block, "")
         if not text:
             continue
@@ -156,13 +177,49 @@ def paged(markdown, page_lines=PAGE_LINES):
         if pages[-1] and lines(pages[-1] + group) > page_lines:
             pages.append([])
         pages[-1] += group
-    return "\f\n".join("\n".join(page) for page in pages)
+    return ["\n".join(page) for page in pages]
 
 
-def plain_texts(lesson, platform, version, copyright_line):
-    """Each plain text that ships, by its English name, each from its
-    template, NAME.md.in, Markdown that holds the lesson's parts: for
-    `platform` posix the lesson as lesson.txt, for windows as README.txt."""
+def paged(markdown, page_lines=PAGE_LINES):
+    """Markdown as plain text in pages of `page_lines` lines (pages_of),
+    each but the last ended by a line that holds a form feed, as a printer
+    takes it; each sheet (markup.SHEET) begins a page."""
+    return "\f\n".join(page for blocks in sheets_of(markdown)
+                        for page in pages_of(blocks, page_lines))
+
+
+def sheet_pages(markdown, page_lines=PAGE_LINES):
+    """Each sheet of paged(markdown): the text of its first heading, and the
+    numbers of its first page and its last."""
+    found = []
+    last = 0
+    for blocks in sheets_of(markdown):
+        headings = [block for block in blocks if block.type == "heading"]
+        title = plain_inline(headings[0].children[0]).replace(HELD_SPACE, " ") if headings else ""
+        count = len(pages_of(blocks, page_lines))
+        found.append((title, last + 1, last + count))
+        last += count
+    return found
+
+
+def with_worksheet_pages(markdown, lesson, language):
+    """`markdown` with the paragraph after the line <!-- worksheet pages -->
+    replaced by the pages that each part of the worksheet takes in its plain
+    text, in `language`."""
+    words = lesson.words
+    listing = filled_in(words["WORKSHEET_PAGES"], file=named("worksheet.txt", language)) + "\n\n"
+    for title, first, last in sheet_pages(lesson.sheets()["worksheet"]):
+        listing += "- " + filled_in(words["SHEET_PAGE" if first == last else "SHEET_PAGES"],
+                                    sheet=title, first=first, last=last) + "\n"
+    return re.sub(rf"^{re.escape(WORKSHEET_PAGES_LINE)}.+?(?=\n\n|\n?\Z)",
+                  lambda _: listing.rstrip("\n"), markdown, flags=re.MULTILINE | re.DOTALL)
+
+
+def plain_texts(lesson, platform, version, copyright_line, language):
+    """Each plain text that ships, by its English name, in `language`, each
+    from its template, NAME.md.in, Markdown that holds the lesson's parts:
+    for `platform` posix the lesson as lesson.txt, for windows as
+    README.txt."""
     sheets = lesson.sheets()
     platform_text = "README.txt" if platform == "windows" else "lesson.txt"
     values = {
@@ -176,7 +233,8 @@ def plain_texts(lesson, platform, version, copyright_line):
         "BUILD": lesson.parts[f"build-{platform}"],
     }
     texts = {
-        "teaching.txt": plain_text(lesson.parts["teaching"]),
+        "teaching.txt": plain_text(with_worksheet_pages(lesson.parts["teaching"], lesson,
+                                                        language)),
         "worksheet.txt": paged(sheets["worksheet"]),
         "answer-key.txt": plain_text(sheets["answer-key"]),
     }

@@ -12,7 +12,7 @@ import re
 from dataclasses import dataclass
 
 from experiments import read_experiments
-from markup import WRITING_ROOM, Markdown, fail, inline_source
+from markup import CUT_HERE, SHEET, Markdown, fail, inline_source, writing_room
 
 README_PARTS = ("questions", "answers", "build-posix", "build-windows", "experiments",
                 "glossary")
@@ -128,10 +128,39 @@ class Lesson:
         return "".join(f"\n### {experiment.title}\n\n{experiment.answer}"
                        for experiment in self.experiments if not experiment.is_learners_own)
 
-    def experiment_blanks(self):
-        return "".join(f"\n### {experiment.title}\n\n{experiment.question}\n"
-                       f"{self.words['WHAT_IT_WILL_WRITE']}\n\n{WRITING_ROOM}\n"
-                       for experiment in self.experiments)
+    def experiment_blank(self, experiment):
+        """An experiment on the worksheet: its heading, with room for what it
+        will write (a line for the lines that the lesson writes anyway, by
+        their numbers, and one for each output that the edit adds) and for
+        why; the edit itself is the lesson's to show. The learners' own,
+        which has no edit, with its question and room for each of its
+        answers."""
+        words = self.words
+        blank = f"\n### {experiment.title}\n\n"
+        if experiment.is_learners_own:
+            rooms = [("OWN_CONDITION", 3), ("OWN_COMPILER_SAYS", 2), ("OWN_WRITES_AND_WHY", 3)]
+            return blank + experiment.question + "".join(
+                f"\n{writing_room(lines, words[key])}\n" for key, lines in rooms)
+        added = (experiment.edited_source.count("std::cout")
+                 - self.lesson_source.count("std::cout"))
+        return (blank + f"{writing_room(1 + added, words['WHAT_IT_WILL_WRITE'])}\n\n"
+                f"{writing_room(2, words['WHY'])}\n")
+
+    def experiment_blanks(self, template, name):
+        """The worksheet's experiments, by the places for them in `template`
+        (@EXPERIMENTS_1_TO_8@), which must hold each experiment once, in
+        order."""
+        places = [(int(first), int(last))
+                  for first, last in re.findall(r"@EXPERIMENTS_(\d+)_TO_(\d+)@", template)]
+        if ([first for first, _ in places] != [1] + [last + 1 for _, last in places[:-1]]
+                or any(last < first for first, last in places)
+                or places[-1][1] != len(self.experiments)):
+            fail(f"{name} must hold each experiment once, in order, in places such as "
+                 f"@EXPERIMENTS_1_TO_{len(self.experiments)}@")
+        return {f"EXPERIMENTS_{first}_TO_{last}":
+                "".join(self.experiment_blank(experiment)
+                        for experiment in self.experiments[first - 1:last])
+                for first, last in places}
 
     def sheets(self):
         """The worksheet and its answer key, as Markdown."""
@@ -141,15 +170,17 @@ class Lesson:
             "ANSWERS": self.parts["answers"],
             "TRUTH_TABLES": self.parts["truth-tables"],
             "TRUTH_TABLES_FILLED": self.parts["truth-tables-filled"],
-            "EXPERIMENT_INTRODUCTION": self.introduction,
-            "EXPERIMENT_BLANKS": self.experiment_blanks(),
             "EXPERIMENT_ANSWERS": self.experiment_answers(),
             "OWN_EXPERIMENT": self.parts["own-experiment"],
             "EXIT_TICKET": self.parts["exit-ticket"],
             "EXIT_TICKET_FILLED": self.parts["exit-ticket-filled"],
-            "WRITING_ROOM": WRITING_ROOM,
+            "WRITING_ROOM": writing_room(3),
+            "SHEET": SHEET,
+            "CUT_HERE": CUT_HERE,
             "OWN_EXPERIMENT_NUMBER": str(own.number if own else len(self.experiments)),
         }
+        values.update(self.experiment_blanks(self.templates["worksheet.md.in"],
+                                             "worksheet.md.in"))
         return {sheet: fill(self.templates[f"{sheet}.md.in"], values, f"{sheet}.md.in")
                 for sheet in ("worksheet", "answer-key")}
 

@@ -582,11 +582,20 @@
         }
     }
 
+    // What the page prints: the choice of its parts (body's data-print), and
+    // of the worksheet's, each of which begins a page.
     function setUpPrinting() {
         for (const choice of document.getElementsByName("print")) {
             choice.addEventListener("change", () => {
                 document.body.dataset.print = choice.value;
             });
+        }
+        const showSheet = (box) => {
+            document.getElementById(box.value).hidden = !box.checked;
+        };
+        for (const box of document.getElementsByName("print-sheet")) {
+            showSheet(box);
+            box.addEventListener("change", () => showSheet(box));
         }
         window.addEventListener("beforeprint", copyNotesForPaper);
         document.getElementById("print-button").addEventListener("click", () => window.print());

@@ -101,6 +101,9 @@ FAULTS = [
     ("a <details> never closed", "README.md",
      "line 2 is still written.\n\n</details>\n", "line 2 is still written.\n",
      'experiment "Experiment 1: a zero in phase 1": its <details> is never closed'),
+    ("a part of the worksheet longer than two pages", "README.md",
+     "and explain what you see.\n", "and explain what you see.\n\n" + "Say why. " * 400 + "\n",
+     "worksheet.txt's part \"Worksheet: experiments 9 to 14\" takes more than 2 pages"),
     ("a part marked twice", "README.md",
      "<!-- end: answers -->", "<!-- end: answers -->\n<!-- begin: answers -->\n",
      'README.md must mark one part "answers"'),
@@ -124,6 +127,55 @@ class LessonTest(unittest.TestCase):
             self.assertGreater(len(pages), 1)
             for page in pages:
                 self.assertLessEqual(len(page.splitlines()), 56, page)
+
+    def test_the_worksheet_comes_in_parts_on_the_pages_that_teaching_txt_lists(self):
+        """Each part begins a page, under its heading, and takes two pages
+        at most; each experiment has room for each line it writes but its
+        "Line N" lines, which take one between them, on the page of its
+        heading; the exit ticket is three slips, a line to cut along
+        between them, on a page of its own."""
+        words = read_words(options.source / "texts/words.ini")
+        with tempfile.TemporaryDirectory() as folder:
+            lesson = Lesson(folder)
+            made = lesson.make()
+            self.assertEqual(made.returncode, 0, made.stderr)
+            pages = (lesson.out / "worksheet.txt").read_text(encoding="utf-8").split("\f\n")
+            teaching = (lesson.out / "teaching.txt").read_text(encoding="utf-8")
+            listed = []
+            for line in teaching.splitlines():
+                found = (re.fullmatch("- " + pattern_of(words["SHEET_PAGES"]), line)
+                         or re.fullmatch("- " + pattern_of(words["SHEET_PAGE"]), line))
+                if found:
+                    numbers = found.groupdict()
+                    listed.append((numbers["sheet"], int(numbers["first"]),
+                                   int(numbers.get("last") or numbers["first"])))
+            self.assertEqual([first for _, first, _ in listed],
+                             [1] + [last + 1 for _, _, last in listed[:-1]], teaching)
+            self.assertEqual(listed[-1][2], len(pages))
+            for title, first, last in listed:
+                with self.subTest(title):
+                    self.assertTrue(pages[first - 1].startswith(f"{title}\n"), pages[first - 1])
+                    self.assertLessEqual(last - first + 1, 2)
+            ticket, cut = pages[-1], "- " * 37 + "-"
+            self.assertEqual(ticket.count(f"{listed[-1][0]}\n"), 3, ticket)
+            self.assertEqual(ticket.count(f"\n{cut}\n"), 2, ticket)
+
+            for folder_of in sorted((lesson.out / "parts/experiments").iterdir()):
+                output = folder_of / "output.txt"
+                if not output.exists():
+                    continue  # the learners' own
+                title = (folder_of / "title.txt").read_text(encoding="utf-8").strip()
+                title = title.replace("`", "")
+                others = [line for line in output.read_text(encoding="utf-8").splitlines()
+                          if not re.match(r"Line \d ", line)]
+                with self.subTest(title):
+                    page = next(page for page in pages if f"\n{title}\n" in f"\n{page}")
+                    section = page[page.index(title):]
+                    # Its room, and why, on its page.
+                    self.assertIn(words["WHY"], section)
+                    room = section[section.index(words["WHAT_IT_WILL_WRITE"]):
+                                   section.index(words["WHY"])]
+                    self.assertGreaterEqual(room.count("_" * 20), 1 + len(others), section)
 
     def test_each_fault_stops_it_naming_what_is_wrong_and_leaves_no_file(self):
         for name, file_name, old, new, said in FAULTS:
@@ -250,6 +302,16 @@ class TranslationTemplatesTest(unittest.TestCase):
                     self.assertEqual(undated(copy / relative), undated(path),
                                      f"{relative} is not up to date with the sources: "
                                      "cmake --build <build folder> --target update-translations")
+
+
+def read_words(path):
+    """words.ini's texts, by their keys: each line KEY="text"."""
+    return dict(re.findall(r'^([A-Z0-9_]+)="(.*)"$', path.read_text(encoding="utf-8"), re.M))
+
+
+def pattern_of(text):
+    """A text of words.ini as a regular expression, each {name} a group."""
+    return re.sub(r"\\\{(\w+)\\\}", r"(?P<\1>.+?)", re.escape(text))
 
 
 def source_copy(folder):

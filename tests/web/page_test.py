@@ -10,10 +10,10 @@ storage is said once; a shared computer's answers can be cleared; main.cpp
 is folded until opened; no code line wraps on a phone; with JavaScript off
 the answers can still be read; the page asks for nothing but its own files;
 each link within a page leads to an element of it; and it prints the lesson
-as it stands, each note whole (in the pages that Chromium prints, read by
-pdfinfo and pdftotext), or the worksheet, never the answer key, which the
-teacher's page prints, and shows folded, with its notes, what the first
-Build fetches, and a view for a projector.
+as it stands, each note whole, or the worksheet, part by part, in the pages
+that Chromium prints (pdfinfo, pdftotext), in words for paper, never the
+answer key, which the teacher's page prints, and shows folded, with its
+notes, what the first Build fetches, and a view for a projector.
 
   page_test.py --page DIR --parts DIR --source main.cpp --words words.ini
       --translations DIR [--language CODE]... [--unavailable WHY]
@@ -505,6 +505,79 @@ class PageTest(BrowserTestCase):
             self.skipTest(f"no {' or '.join(PDF_TOOLS)} to read the printout with "
                           "(Debian: poppler-utils)")
 
+    def tick_sheets(self, wanted):
+        """Ticks the parts of the worksheet to print whose ids are `wanted`,
+        and no other; gives back every part's id."""
+        sheets = self.browser.script(
+            "return [...document.getElementsByName('print-sheet')].map((box) => box.value)")
+        for sheet in sheets:
+            box = self.browser.driver.find_element("id", f"print-{sheet}")
+            if box.is_selected() != (sheet in wanted):
+                box.click()
+        return sheets
+
+    def test_each_part_of_the_worksheet_prints_on_two_pages_at_most_each_question_with_its_room(self):
+        """Each part alone, on A4 and on Letter, in every language: two pages
+        at most, the exit ticket's slips on one; a question's heading and its
+        last room's words on one page; and all of them, each begun on a page
+        of its own."""
+        # A question, by its heading, and the words at its last room: that
+        # room's label, or the paragraph just before it.
+        questions = (
+            "return [...document.querySelectorAll('#' + arguments[0] + ' .sheet-section')]"
+            ".filter((section) => section.querySelector('.writing-room')).map((section) => {"
+            "  const rooms = section.querySelectorAll('.writing-room');"
+            "  const last = rooms[rooms.length - 1];"
+            "  const label = last.querySelector('.writing-label');"
+            "  return [section.querySelector('h1, h2, h3, h4, h5, h6').textContent,"
+            "          (label || last.previousElementSibling).textContent]; })")
+        # The teacher's page prints the same worksheet (its words for paper
+        # are tested below).
+        for page in ["index.html"] + [f"index.{language}.html" for language in options.language]:
+            self.printing(page, "worksheet")
+            sheets = self.tick_sheets([])
+            self.assertEqual(len(sheets), 4, "the questions, two parts of experiments, the ticket")
+            total = {paper: 0 for paper in PAPERS}
+            for sheet in sheets:
+                self.tick_sheets([sheet])
+                slips = self.browser.script(
+                    "return document.querySelectorAll('#' + arguments[0] + ' .slip').length", sheet)
+                asked = [[" ".join(text.split()) for text in question]
+                         for question in self.browser.script(questions, sheet)]
+                self.assertTrue(slips or asked, sheet)
+                for paper in PAPERS:
+                    with self.subTest(page=page, sheet=sheet, paper=paper):
+                        pages, texts = self.browser.printed(paper)
+                        total[paper] += pages
+                        self.assertLessEqual(pages, 1 if slips else 2)
+                        self.assertEqual(slips, 3 if sheet == sheets[-1] else 0)
+                        on = 0
+                        for heading, last_words in asked:
+                            on = next(number for number in range(on, pages)
+                                      if heading in texts[number])
+                            after = texts[on][texts[on].index(heading):]
+                            self.assertIn(last_words, after, f"{heading}: not on page {on + 1}")
+            self.tick_sheets(sheets)
+            for paper in PAPERS:
+                with self.subTest(page=page, sheets="all", paper=paper):
+                    self.assertEqual(self.browser.printed(paper)[0], total[paper])
+
+    def test_the_printed_worksheet_says_nothing_that_only_the_screen_can_show(self):
+        """The page's words for its screen (<!-- page: KEY -->) never, and
+        its words for paper (<!-- paper: KEY -->) always, on either page."""
+        parts = "\n".join(path.read_text(encoding="utf-8")
+                          for path in options.parts.rglob("*.md"))
+        screen = set(re.findall(r"<!-- page: ([A-Z_]+) -->", parts))
+        paper = set(re.findall(r"<!-- paper: ([A-Z_]+) -->", parts))
+        self.assertTrue(screen and paper)
+        for page in ("index.html", "teacher.html"):
+            with self.subTest(page):
+                self.printing(page, "worksheet")
+                printed = " ".join(self.browser.printed("A4")[1])
+                for key in sorted(screen | paper):
+                    for phrase in phrases(words[key]):
+                        self.assertEqual(phrase in printed, key in paper, f"{key}: {phrase}")
+
     def test_a_note_prints_whole_as_the_lesson_stands(self):
         note = [f"Line {number} of my note: b is looked at, or not." for number in range(1, 13)]
         self.printing("index.html", "lesson")
@@ -568,25 +641,40 @@ class PageTest(BrowserTestCase):
             self.assertFalse(self.browser.script(
                 "return document.getElementById('class-size').checkVisibility()"))
 
-    def test_the_printed_worksheet_has_room_to_write_and_keeps_its_blocks_whole(self):
+    def test_the_printed_worksheet_has_room_to_write_sized_to_each_answer(self):
         driver = self.browser.driver
         self.browser.open(page_url(options.page))
         driver.find_element("id", "print-worksheet").click()
         driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
         try:
-            rooms = self.browser.script(
-                "return [...document.querySelectorAll('#worksheet .writing-room')].map((room) =>"
-                " [...room.children].map((line) => line.getBoundingClientRect().height))")
-            # Under the main question and under each experiment.
-            self.assertEqual(len(rooms), 1 + len(list((options.parts / "experiments").iterdir())))
-            for heights in rooms:
-                self.assertEqual(len(heights), 3)
-                for height in heights:
-                    self.assertAlmostEqual(height, 8 / 25.4 * 96, delta=0.5)  # 8 mm
+            # Each question's rooms, by its heading: each room's lines' heights.
+            rooms = dict(self.browser.script(
+                "return [...document.querySelectorAll('#worksheet .sheet-section')]"
+                ".filter((section) => section.querySelector('.writing-room')).map((section) =>"
+                " [section.querySelector('h1, h2, h3, h4, h5, h6').textContent,"
+                "  [...section.querySelectorAll('.writing-room')].map((room) =>"
+                "   [...room.children].map((line) => line.getBoundingClientRect().height))])"))
+            for height in (height for question in rooms.values() for room in question
+                           for height in room):
+                self.assertAlmostEqual(height, 8 / 25.4 * 96, delta=0.5)  # 8 mm
+            for folder in sorted((options.parts / "experiments").iterdir()):
+                title = (folder / "title.txt").read_text(encoding="utf-8").strip().replace("`", "")
+                with self.subTest(title):
+                    output = folder / "output.txt"
+                    if output.exists():
+                        # A line for the "Line N" lines, by their numbers, and
+                        # one for each other; then why.
+                        others = [line for line in output.read_text(encoding="utf-8").splitlines()
+                                  if not re.match(r"Line \d ", line)]
+                        self.assertGreaterEqual(len(rooms[title][0]), 1 + len(others))
+                        self.assertEqual(len(rooms[title]), 2)
+                    else:
+                        # The learners' own: its edit, and its three questions.
+                        self.assertGreaterEqual(len(rooms[title]), 3)
             styles = self.browser.script(
                 "const style = (q, p) => getComputedStyle(document.querySelector(q))[p];"
                 "return [style('#worksheet pre', 'breakInside'), style('#worksheet h3', 'breakAfter'),"
-                " style('#worksheet .writing-room', 'breakInside')]")
+                " style('#worksheet .sheet-section', 'breakInside')]")
             self.assertEqual(styles, ["avoid", "avoid", "avoid"])
             # Its words of the glossary, which is not printed with it, print
             # as text, not as links.
