@@ -6,7 +6,7 @@ windows_zip and web_zip run it:
   release.py deb       --source DIR --output-dir DIR --work DIR --triplet T
                        [--cross] [--with-tarball]
   release.py win32-zip --source DIR --output-dir DIR --work DIR
-  release.py web-zip   --source DIR --output-dir DIR --work DIR
+  release.py web-zip   --source DIR --output-dir DIR --work DIR --web-compiler ON|AUTO|OFF
 
 The tarball is `git archive` of the commit checked out, compressed by
 `gzip -9n`. The .debs and the zips are made from it, unpacked in WORK, as
@@ -694,25 +694,26 @@ def make_zip(stage, top, made, epoch):
     check_members(made.name, zip_members(made), installed_members(stage, top))
 
 
-def preset_build(tree, preset, log, environment):
-    """The preset's configure and build, in `tree`."""
+def preset_build(tree, preset, log, environment, settings=()):
+    """The preset's configure, with the cache `settings` (-DNAME=VALUE), and
+    its build, in `tree`."""
     cmake = tool("cmake")
-    for step in (["--preset", preset], ["--build", "--preset", preset]):
+    for step in (["--preset", preset, *settings], ["--build", "--preset", preset]):
         run_logged([cmake, *step], log, tree, environment)
 
 
-def built_by_preset(options, kind, preset, times):
+def built_by_preset(options, kind, preset, times, settings=()):
     """The tree of the release, built by `preset` there with its
     SOURCE_DATE_EPOCH (which the linker and strip write into the .exe's
-    header too), and the folder of the zip to make: (tree, top, stage,
-    epoch, environment)."""
+    header too) and the cache `settings`, and the folder of the zip to
+    make: (tree, top, stage, epoch, environment)."""
     remove_earlier_release_files(options.output_dir, [rf"-[^/]*-{kind}\.zip"])
     if os.environ.get("SOURCE_DATE_EPOCH"):
         source_date_epoch(None, times)
     tree, version, _ = release_tree(options.source, options.work, options.output_dir)
     epoch = source_date_epoch(tree, times)
     environment = dict(os.environ, SOURCE_DATE_EPOCH=epoch, LC_ALL="C.UTF-8", TZ="UTC")
-    preset_build(tree, preset, options.work / "build.log", environment)
+    preset_build(tree, preset, options.work / "build.log", environment, settings)
     return tree, f"{NAME}-{version}-{kind}", options.work / "stage", epoch, environment
 
 
@@ -727,7 +728,11 @@ def make_win32_zip(options):
 
 
 def make_web_zip(options):
-    tree, top, stage, epoch, _ = built_by_preset(options, "web", "web", WEB_TIMES)
+    # The page's compiler as the build that asked for the zip has it: ON,
+    # required, in the package-web workflow; AUTO where a test says so.
+    tree, top, stage, epoch, _ = built_by_preset(
+        options, "web", "web", WEB_TIMES,
+        [f"-DLOGICAL_OPERATORS_WEB_COMPILER={options.web_compiler}"])
     page = tree / "build/web/web/page"
     # Where npm could not install the page's compiler the page goes without
     # Build (web/compiler/Prepare.cmake), and the release maker hears of it
@@ -771,6 +776,8 @@ def main():
     parser.add_argument("--triplet")
     parser.add_argument("--cross", action="store_true")
     parser.add_argument("--with-tarball", action="store_true")
+    parser.add_argument("--web-compiler", choices=["ON", "AUTO", "OFF"], default="ON",
+                        help="the web page's compiler (web-zip): LOGICAL_OPERATORS_WEB_COMPILER")
     parser.add_argument("--tool", action="append", default=[], metavar="NAME=PATH",
                         help="a tool as configure found it (NAME-NOTFOUND where it did not)")
     parser.add_argument("--path", help="the PATH that configure saw, for every tool run")

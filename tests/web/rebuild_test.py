@@ -7,7 +7,8 @@ times, holds the page's folder, its compiler and their license texts, and,
 unzipped and opened as file://, shows none of the four lines until Run,
 then exactly those and the title; served over HTTP, it builds and runs a
 learner's edit; and offline, where npm cannot install the page's
-compiler, no zip is made.
+compiler, no zip is made, unless the build that asks for it lets the page
+go without Build.
 
   rebuild_test.py --source DIR --scratch DIR --cmake CMAKE [--unavailable WHY]
       (edited_main | zip | zip_offline)"""
@@ -189,6 +190,15 @@ class RebuildTest(unittest.TestCase):
         self.assertIn("The web page's compiler is required, and npm could not install",
                       " ".join(str(failed.exception).split()))
         self.assertEqual(sorted(source.rglob("logical-operators-*-web.zip*")), [])
+        # Where the build that asks for the zip lets the page go without
+        # its compiler, as web.zip's does, so does the zip's own build.
+        binary = build(source, "web_zip", offline, settings=["-DLOGICAL_OPERATORS_WEB_COMPILER=AUTO"])
+        made = sorted(binary.glob("logical-operators-*-web.zip"))
+        self.assertEqual(len(made), 1, made)
+        with zipfile.ZipFile(made[0]) as archive:
+            note = archive.read(f"{made[0].name[:-len('.zip')]}/compiler/files.js")
+        self.assertTrue(note.startswith(b"// This copy of the page has no compiler: npm could "
+                                        b"not install @yowasp/clang: "), note)
 
 
 def translated_languages():
