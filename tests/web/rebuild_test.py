@@ -16,6 +16,7 @@ go without Build.
 import argparse
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -123,7 +124,8 @@ class RebuildTest(unittest.TestCase):
                              "compiler/client.js", "compiler/worker.js", "compiler/files.js",
                              "NOTICES.txt", "LICENSE.txt"]
             folders = ["LICENSES/", "compiler/"]
-            licenses = ["wasi-libc.txt", "llvm.txt", "Apache-2.0.txt", "CC0-1.0.txt"]
+            licenses = ["wasi-libc.txt", "Apache-2.0.txt", "LLVM-exception.txt", "CC0-1.0.txt"]
+            compiler_licenses = ["llvm-regex.txt", "yowasp.txt", "nanotar.txt"]
             unpacked = options.scratch / "unzipped"
             archive.extractall(unpacked)
             has_compiler = without_compiler(unpacked / top) is None
@@ -136,8 +138,13 @@ class RebuildTest(unittest.TestCase):
                 files += ["compiler/flags.json", "compiler/platform/console_title.hpp",
                           "compiler/platform/output_status.hpp"]
                 folders += ["compiler/platform/", "compiler/yowasp-clang/"]
-                licenses += ["yowasp.txt", "nanotar.txt"]
+                licenses += compiler_licenses
             files += [f"LICENSES/{name}" for name in licenses]
+            # NOTICES.txt names each license text, and what it covers, the
+            # compiler's too where the zip goes without it.
+            notices = archive.read(f"{top}/NOTICES.txt").decode("utf-8")
+            self.assertEqual(sorted(set(re.findall(r"LICENSES/([\w.-]+\.txt)", notices))),
+                             sorted(set(licenses + compiler_licenses)))
             self.assertEqual(sorted(members), sorted(
                 [f"{top}/"] + [f"{top}/{name}" for name in files + folders]))
             for name, info in members.items():

@@ -100,6 +100,8 @@ file(MAKE_DIRECTORY "${part}/LICENSES")
 # itself has none, and is ISC, by the author of @yowasp/runtime.
 file(COPY_FILE "${modules}/@yowasp/runtime/LICENSE.txt" "${part}/LICENSES/yowasp.txt")
 file(COPY_FILE "${modules}/nanotar/LICENSE" "${part}/LICENSES/nanotar.txt")
+# LLVM's regular expressions, from OpenBSD, in llvm.core.wasm.
+file(COPY_FILE "${source}/../licenses/llvm-regex.txt" "${part}/LICENSES/llvm-regex.txt")
 
 # What the page fetches on the first Build, by name and size, for its
 # progress bar: the package's files, then the assets, each by its path in
