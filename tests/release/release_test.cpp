@@ -1581,9 +1581,39 @@ TEST_P(OddFolderTest, StopsConfigureNamingWhatIsWrong)
     EXPECT_TRUE(says(configured, GetParam().said)) << configured;
 }
 
+// And so does each configure preset's, in a clone whose path holds it: the
+// web preset's, which tries no hardening flag, as any other.
+TEST_P(OddFolderTest, StopsEveryPresetsConfigureNamingWhatIsWrong)
+{
+    ScratchFolder scratch;
+    const fs::path checkout = scratch.path() / GetParam().folder / "clone";
+    fs::create_directories(checkout.parent_path());
+    run_git(checkout.parent_path(), {"clone", "-q", first_origin.string(), checkout.string()});
+    ASSERT_FALSE(HasFatalFailure());
+    const blackbox::Outcome listed =
+        run_tool({cmake, "-E", "chdir", checkout.string(), cmake, "--list-presets=configure"});
+    ASSERT_TRUE(succeeded(listed)) << listed;
+    static const std::regex preset_line(R"re(^\s+"([^"]+)".*)re");
+    std::vector<std::string> presets;
+    for (const std::string &line : lines_of(listed.output)) {
+        std::smatch found;
+        if (std::regex_match(line, found, preset_line)) {
+            presets.push_back(found[1]);
+        }
+    }
+    ASSERT_GT(presets.size(), 5U) << listed;
+    for (const std::string &preset : presets) {
+        const blackbox::Outcome configured =
+            run_tool({cmake, "-E", "chdir", checkout.string(), cmake, "--preset", preset});
+        EXPECT_FALSE(succeeded(configured)) << preset << ": " << configured;
+        EXPECT_TRUE(says(configured, GetParam().said)) << preset << ": " << configured;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, OddFolderTest,
-    testing::Values(OddFolder{"Pipe", "a|b", "CMake's checks cannot build a program in"},
+    testing::Values(OddFolder{"Pipe", "a|b",
+                              "cannot build with Ninja in a folder whose path holds"},
                     OddFolder{"OpenBracket", "a[b", "holds a '[' without its other"},
                     OddFolder{"CloseBracket", "a]b", "holds a ']' without its other"}),
     CaseName());
