@@ -128,9 +128,47 @@ def tool(name):
     return found
 
 
+def end_group(process, grace_seconds=30):
+    """Ends the process group of `process`, its leader, with all it started
+    there: SIGTERM, then, for what is still running after `grace_seconds`,
+    SIGKILL; and waits until none of it is left."""
+    deadline = time.monotonic() + grace_seconds
+    kill = signal.SIGTERM
+    while True:
+        try:
+            os.killpg(process.pid, kill)
+        except ProcessLookupError:
+            process.wait()
+            return
+        with contextlib.suppress(subprocess.TimeoutExpired):
+            process.wait(timeout=0.1)
+        if kill == signal.SIGTERM:
+            kill = 0
+        elif kill == 0 and time.monotonic() > deadline:
+            kill = signal.SIGKILL
+
+
+def run_child(command, **options):
+    """subprocess.run(command, **options), with the child in a process group
+    of its own, which this script ends whole where it is stopped: a signal
+    to the step ends its children's children too (dpkg-buildpackage's
+    compilers, a preset build's ninja), before its work folder goes."""
+    if options.get("input") is not None:
+        options["stdin"] = subprocess.PIPE
+    given = options.pop("input", None)
+    options.pop("check", None)
+    with subprocess.Popen(command, process_group=0, **options) as process:
+        try:
+            stdout, stderr = process.communicate(given)
+        except BaseException:
+            end_group(process)
+            raise
+    return subprocess.CompletedProcess(command, process.returncode, stdout, stderr)
+
+
 def run(command, **options):
     """Runs `command`; its output, unless captured, goes where ours goes."""
-    result = subprocess.run(command, check=False, **options)
+    result = run_child(command, **options)
     if result.returncode != 0:
         shown = ""
         if options.get("stdout") == subprocess.PIPE:
@@ -157,6 +195,9 @@ SHELLS = {"sh", "dash", "bash"}  # which run a make's commands
 
 
 def stop(signal_number, _frame):
+    # Once: the children's groups are ended as the step unwinds.
+    for each in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(each, signal.SIG_IGN)
     raise SystemExit(128 + signal_number)
 
 
@@ -440,9 +481,9 @@ def checkout_commit(source):
                           "(Debian: git)")
         none(f"{source} is not a git checkout, and git is not installed")
         return None
-    top = subprocess.run([git, "rev-parse", "--show-toplevel"], cwd=source, check=False,
-                         env=git_environment(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                         text=True)
+    top = run_child([git, "rev-parse", "--show-toplevel"], cwd=source,
+                    env=git_environment(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                    text=True)
     if top.returncode != 0:
         if (source / ".git").exists():
             raise Failure(f"{source} has a .git, but git cannot read it:\n{top.stderr}")
@@ -451,9 +492,8 @@ def checkout_commit(source):
     if Path(top.stdout.strip()).resolve() != source.resolve():
         none(f"{source} is not a git checkout of its own; it lies inside {top.stdout.strip()}")
         return None
-    commit = subprocess.run([git, "rev-parse", "--verify", "--quiet", "HEAD^{commit}"],
-                            cwd=source, check=False, env=git_environment(),
-                            stdout=subprocess.PIPE, text=True)
+    commit = run_child([git, "rev-parse", "--verify", "--quiet", "HEAD^{commit}"],
+                       cwd=source, env=git_environment(), stdout=subprocess.PIPE, text=True)
     if commit.returncode != 0:
         raise Failure(f"{source} has no commit checked out to make the source tarball from: "
                       "commit first")
@@ -501,9 +541,14 @@ def make_tarball(source, work, where):
     with open(made, "wb") as written, subprocess.Popen(
             [*git, "-c", "tar.umask=0022", "-c", "core.autocrlf=false", "-c", "core.eol=lf",
              "-c", "core.attributesFile=/dev/null", "archive", "--format=tar",
-             f"--prefix={prefix}/", commit], stdout=subprocess.PIPE, env=environment) as archive:
-        gzip = subprocess.run([gzip_program, "-9n"], stdin=archive.stdout, stdout=written,
-                              stderr=subprocess.PIPE, check=False, env=environment)
+             f"--prefix={prefix}/", commit], stdout=subprocess.PIPE, env=environment,
+            process_group=0) as archive:
+        try:
+            gzip = run_child([gzip_program, "-9n"], stdin=archive.stdout, stdout=written,
+                             stderr=subprocess.PIPE, env=environment)
+        except BaseException:
+            end_group(archive)
+            raise
         archive.stdout.close()
         archive.wait()
     if archive.returncode != 0 or gzip.returncode != 0:
@@ -583,8 +628,8 @@ def run_logged(command, log, cwd, environment):
     """Runs a long step with its output in `log`; where it fails, shows what
     failed in it and the end of it (the log goes with the step's folder)."""
     with open(log, "wb") as written:
-        result = subprocess.run(command, cwd=cwd, env=environment, stdout=written,
-                                stderr=subprocess.STDOUT, check=False)
+        result = run_child(command, cwd=cwd, env=environment, stdout=written,
+                           stderr=subprocess.STDOUT)
     if result.returncode != 0:
         lines = log.read_text(encoding="utf-8", errors="replace").splitlines()
         # ninja's and CMake's own words for what failed, which a parallel
@@ -635,8 +680,8 @@ def make_deb(options):
     installed = tree / "debian" / NAME
     expected = {(m[0][len(NAME) + 1:],) + m[1:] for m in installed_members(installed.parent, NAME)
                 if m[0] != NAME and not (m[0] + "/").startswith(f"{NAME}/DEBIAN/")}
-    contents = subprocess.run([dpkg_deb, "--fsys-tarfile", str(made)], stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, check=False)
+    contents = run_child([dpkg_deb, "--fsys-tarfile", str(made)], stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE)
     if contents.returncode != 0:
         raise Failure(f"dpkg-deb cannot read {made.name} ({contents.returncode}):\n"
                       + contents.stderr.decode(errors="replace"))
@@ -661,9 +706,9 @@ def make_deb(options):
     # which LANGUAGE would translate.
     unpacked = options.work / NAME
     unpacked.write_bytes(program)
-    verdicts = subprocess.run([hardening_check, str(unpacked)], stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT, text=True, check=False,
-                              env={**environment, "LC_ALL": "C", "LANGUAGE": ""}).stdout
+    verdicts = run_child([hardening_check, str(unpacked)], stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, text=True,
+                         env={**environment, "LC_ALL": "C", "LANGUAGE": ""}).stdout
     unhardened = [p for p in ("Position Independent Executable", "Stack protected",
                               "Fortify Source functions", "Read-only relocations",
                               "Immediate binding")
