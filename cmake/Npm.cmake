@@ -4,8 +4,8 @@
 # the registry set (npm keys its cache by the registry); else from the
 # registry. <bounded> true: a step that can go without <what> gives up
 # within seconds where the registry does not answer npm's ping (refused,
-# failing, or silent for 5 s), rather than wait through npm's retries,
-# which take 70 s and more. Sets <reason variable> to "" where it installed,
+# failing, or silent for 5 s), rather than wait through npm's retries and
+# timeouts. Sets <reason variable> to "" where it installed,
 # else to why not, with npm's own words.
 function(npm_ci npm folder what bounded reason_variable)
     execute_process(COMMAND "${npm}" ci --ignore-scripts --offline

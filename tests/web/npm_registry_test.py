@@ -23,7 +23,7 @@ from pathlib import Path
 options = argparse.Namespace()
 
 # What "within seconds" allows a step that must skip, on a busy machine of
-# two cores: npm's retries, which the steps no longer wait through, took 70 s.
+# two cores, where npm's own retries and timeouts would take minutes.
 SKIP_SECONDS = 20
 
 
