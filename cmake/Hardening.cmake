@@ -37,15 +37,15 @@ function(hardening_add_link_flag flag variable)
 endfunction()
 
 # Each probe below builds a program in this build folder. One that cannot
-# build anything there (Ninja reads a '|' in the folder's path as its own)
-# would pass for the compiler refusing every flag, and leave the program
-# unhardened with status 0: so a program without any flag must build first.
+# build anything there would pass for the compiler refusing every flag, and
+# leave the program unhardened with status 0: so a program without any flag
+# must build first.
 function(hardening_check_probes_build)
     check_cxx_source_compiles("int main() { return 0; }" HARDENING_PROBES_BUILD)
     if(NOT HARDENING_PROBES_BUILD)
         message(FATAL_ERROR "CMake's checks cannot build a program in ${CMAKE_BINARY_DIR}, so "
-            "none of the hardening flags could be tried (CMakeFiles/CMakeError.log says why; "
-            "with Ninja, a '|' in the folder's path is enough): build in another folder")
+            "none of the hardening flags could be tried (CMakeFiles/CMakeError.log says why): "
+            "build in another folder")
     endif()
 endfunction()
 

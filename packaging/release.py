@@ -6,7 +6,7 @@ windows_zip and web_zip run it:
   release.py deb       --source DIR --output-dir DIR --work DIR --triplet T
                        [--cross] [--with-tarball]
   release.py win32-zip --source DIR --output-dir DIR --work DIR
-  release.py web-zip   --source DIR --output-dir DIR --work DIR
+  release.py web-zip   --source DIR --output-dir DIR --work DIR --web-compiler ON|AUTO|OFF
 
 The tarball is `git archive` of the commit checked out, compressed by
 `gzip -9n`. The .debs and the zips are made from it, unpacked in WORK, as
@@ -128,9 +128,47 @@ def tool(name):
     return found
 
 
+def end_group(process, grace_seconds=30):
+    """Ends the process group of `process`, its leader, with all it started
+    there: SIGTERM, then, for what is still running after `grace_seconds`,
+    SIGKILL; and waits until none of it is left."""
+    deadline = time.monotonic() + grace_seconds
+    kill = signal.SIGTERM
+    while True:
+        try:
+            os.killpg(process.pid, kill)
+        except ProcessLookupError:
+            process.wait()
+            return
+        with contextlib.suppress(subprocess.TimeoutExpired):
+            process.wait(timeout=0.1)
+        if kill == signal.SIGTERM:
+            kill = 0
+        elif kill == 0 and time.monotonic() > deadline:
+            kill = signal.SIGKILL
+
+
+def run_child(command, **options):
+    """subprocess.run(command, **options), with the child in a process group
+    of its own, which this script ends whole where it is stopped: a signal
+    to the step ends its children's children too (dpkg-buildpackage's
+    compilers, a preset build's ninja), before its work folder goes."""
+    if options.get("input") is not None:
+        options["stdin"] = subprocess.PIPE
+    given = options.pop("input", None)
+    options.pop("check", None)
+    with subprocess.Popen(command, process_group=0, **options) as process:
+        try:
+            stdout, stderr = process.communicate(given)
+        except BaseException:
+            end_group(process)
+            raise
+    return subprocess.CompletedProcess(command, process.returncode, stdout, stderr)
+
+
 def run(command, **options):
     """Runs `command`; its output, unless captured, goes where ours goes."""
-    result = subprocess.run(command, check=False, **options)
+    result = run_child(command, **options)
     if result.returncode != 0:
         shown = ""
         if options.get("stdout") == subprocess.PIPE:
@@ -157,6 +195,9 @@ SHELLS = {"sh", "dash", "bash"}  # which run a make's commands
 
 
 def stop(signal_number, _frame):
+    # Once: the children's groups are ended as the step unwinds.
+    for each in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(each, signal.SIG_IGN)
     raise SystemExit(128 + signal_number)
 
 
@@ -440,9 +481,9 @@ def checkout_commit(source):
                           "(Debian: git)")
         none(f"{source} is not a git checkout, and git is not installed")
         return None
-    top = subprocess.run([git, "rev-parse", "--show-toplevel"], cwd=source, check=False,
-                         env=git_environment(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                         text=True)
+    top = run_child([git, "rev-parse", "--show-toplevel"], cwd=source,
+                    env=git_environment(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                    text=True)
     if top.returncode != 0:
         if (source / ".git").exists():
             raise Failure(f"{source} has a .git, but git cannot read it:\n{top.stderr}")
@@ -451,9 +492,8 @@ def checkout_commit(source):
     if Path(top.stdout.strip()).resolve() != source.resolve():
         none(f"{source} is not a git checkout of its own; it lies inside {top.stdout.strip()}")
         return None
-    commit = subprocess.run([git, "rev-parse", "--verify", "--quiet", "HEAD^{commit}"],
-                            cwd=source, check=False, env=git_environment(),
-                            stdout=subprocess.PIPE, text=True)
+    commit = run_child([git, "rev-parse", "--verify", "--quiet", "HEAD^{commit}"],
+                       cwd=source, env=git_environment(), stdout=subprocess.PIPE, text=True)
     if commit.returncode != 0:
         raise Failure(f"{source} has no commit checked out to make the source tarball from: "
                       "commit first")
@@ -501,9 +541,14 @@ def make_tarball(source, work, where):
     with open(made, "wb") as written, subprocess.Popen(
             [*git, "-c", "tar.umask=0022", "-c", "core.autocrlf=false", "-c", "core.eol=lf",
              "-c", "core.attributesFile=/dev/null", "archive", "--format=tar",
-             f"--prefix={prefix}/", commit], stdout=subprocess.PIPE, env=environment) as archive:
-        gzip = subprocess.run([gzip_program, "-9n"], stdin=archive.stdout, stdout=written,
-                              stderr=subprocess.PIPE, check=False, env=environment)
+             f"--prefix={prefix}/", commit], stdout=subprocess.PIPE, env=environment,
+            process_group=0) as archive:
+        try:
+            gzip = run_child([gzip_program, "-9n"], stdin=archive.stdout, stdout=written,
+                             stderr=subprocess.PIPE, env=environment)
+        except BaseException:
+            end_group(archive)
+            raise
         archive.stdout.close()
         archive.wait()
     if archive.returncode != 0 or gzip.returncode != 0:
@@ -583,8 +628,8 @@ def run_logged(command, log, cwd, environment):
     """Runs a long step with its output in `log`; where it fails, shows what
     failed in it and the end of it (the log goes with the step's folder)."""
     with open(log, "wb") as written:
-        result = subprocess.run(command, cwd=cwd, env=environment, stdout=written,
-                                stderr=subprocess.STDOUT, check=False)
+        result = run_child(command, cwd=cwd, env=environment, stdout=written,
+                           stderr=subprocess.STDOUT)
     if result.returncode != 0:
         lines = log.read_text(encoding="utf-8", errors="replace").splitlines()
         # ninja's and CMake's own words for what failed, which a parallel
@@ -635,8 +680,8 @@ def make_deb(options):
     installed = tree / "debian" / NAME
     expected = {(m[0][len(NAME) + 1:],) + m[1:] for m in installed_members(installed.parent, NAME)
                 if m[0] != NAME and not (m[0] + "/").startswith(f"{NAME}/DEBIAN/")}
-    contents = subprocess.run([dpkg_deb, "--fsys-tarfile", str(made)], stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, check=False)
+    contents = run_child([dpkg_deb, "--fsys-tarfile", str(made)], stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE)
     if contents.returncode != 0:
         raise Failure(f"dpkg-deb cannot read {made.name} ({contents.returncode}):\n"
                       + contents.stderr.decode(errors="replace"))
@@ -661,9 +706,9 @@ def make_deb(options):
     # which LANGUAGE would translate.
     unpacked = options.work / NAME
     unpacked.write_bytes(program)
-    verdicts = subprocess.run([hardening_check, str(unpacked)], stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT, text=True, check=False,
-                              env={**environment, "LC_ALL": "C", "LANGUAGE": ""}).stdout
+    verdicts = run_child([hardening_check, str(unpacked)], stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, text=True,
+                         env={**environment, "LC_ALL": "C", "LANGUAGE": ""}).stdout
     unhardened = [p for p in ("Position Independent Executable", "Stack protected",
                               "Fortify Source functions", "Read-only relocations",
                               "Immediate binding")
@@ -694,25 +739,26 @@ def make_zip(stage, top, made, epoch):
     check_members(made.name, zip_members(made), installed_members(stage, top))
 
 
-def preset_build(tree, preset, log, environment):
-    """The preset's configure and build, in `tree`."""
+def preset_build(tree, preset, log, environment, settings=()):
+    """The preset's configure, with the cache `settings` (-DNAME=VALUE), and
+    its build, in `tree`."""
     cmake = tool("cmake")
-    for step in (["--preset", preset], ["--build", "--preset", preset]):
+    for step in (["--preset", preset, *settings], ["--build", "--preset", preset]):
         run_logged([cmake, *step], log, tree, environment)
 
 
-def built_by_preset(options, kind, preset, times):
+def built_by_preset(options, kind, preset, times, settings=()):
     """The tree of the release, built by `preset` there with its
     SOURCE_DATE_EPOCH (which the linker and strip write into the .exe's
-    header too), and the folder of the zip to make: (tree, top, stage,
-    epoch, environment)."""
+    header too) and the cache `settings`, and the folder of the zip to
+    make: (tree, top, stage, epoch, environment)."""
     remove_earlier_release_files(options.output_dir, [rf"-[^/]*-{kind}\.zip"])
     if os.environ.get("SOURCE_DATE_EPOCH"):
         source_date_epoch(None, times)
     tree, version, _ = release_tree(options.source, options.work, options.output_dir)
     epoch = source_date_epoch(tree, times)
     environment = dict(os.environ, SOURCE_DATE_EPOCH=epoch, LC_ALL="C.UTF-8", TZ="UTC")
-    preset_build(tree, preset, options.work / "build.log", environment)
+    preset_build(tree, preset, options.work / "build.log", environment, settings)
     return tree, f"{NAME}-{version}-{kind}", options.work / "stage", epoch, environment
 
 
@@ -727,7 +773,11 @@ def make_win32_zip(options):
 
 
 def make_web_zip(options):
-    tree, top, stage, epoch, _ = built_by_preset(options, "web", "web", WEB_TIMES)
+    # The page's compiler as the build that asked for the zip has it: ON,
+    # required, in the package-web workflow; AUTO where a test says so.
+    tree, top, stage, epoch, _ = built_by_preset(
+        options, "web", "web", WEB_TIMES,
+        [f"-DLOGICAL_OPERATORS_WEB_COMPILER={options.web_compiler}"])
     page = tree / "build/web/web/page"
     # Where npm could not install the page's compiler the page goes without
     # Build (web/compiler/Prepare.cmake), and the release maker hears of it
@@ -771,6 +821,8 @@ def main():
     parser.add_argument("--triplet")
     parser.add_argument("--cross", action="store_true")
     parser.add_argument("--with-tarball", action="store_true")
+    parser.add_argument("--web-compiler", choices=["ON", "AUTO", "OFF"], default="ON",
+                        help="the web page's compiler (web-zip): LOGICAL_OPERATORS_WEB_COMPILER")
     parser.add_argument("--tool", action="append", default=[], metavar="NAME=PATH",
                         help="a tool as configure found it (NAME-NOTFOUND where it did not)")
     parser.add_argument("--path", help="the PATH that configure saw, for every tool run")

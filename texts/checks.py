@@ -25,24 +25,24 @@ def check_lesson(lesson):
         # "Experiment 3: ...", in any language: a word, its number, a colon.
         title_number = re.match(r"\w+ (\d+): ", experiment.title)
         if not title_number or int(title_number.group(1)) != experiment.number:
-            experiment.fail(f'it must be headed "Experiment {experiment.number}: ...", the '
-                            f"{experiment.number}th")
+            experiment.fail(f"it is experiment {experiment.number}, so it must be headed "
+                            f'"Experiment {experiment.number}: ..."')
     for experiment in lesson.experiments[:-1]:
         if experiment.is_learners_own:
             experiment.fail("only the last experiment may be left without an answer")
-    check_hints(lesson.parts["hints"])
+    check_hints(lesson.parts["hints"], lesson.source("TEACHING.md"))
 
 
-def check_hints(part):
-    """TEACHING.md's hints: one numbered list, an item for each of the four
-    conditions, in order, each begun "Condition N: "."""
+def check_hints(part, source):
+    """TEACHING.md's hints (written in `source`): one numbered list, an item
+    for each of the four conditions, in order, each begun "Condition N: "."""
     lists = [block for block in Markdown(part).blocks if block.type == "ordered_list"]
     if len(lists) != 1 or len(lists[0].children) != 4:
-        fail('TEACHING.md\'s part "hints" must hold one numbered list, an item for each of the '
+        fail(f'{source}\'s part "hints" must hold one numbered list, an item for each of the '
              "four conditions")
     for number, item in enumerate(lists[0].children, start=1):
         if not re.match(rf"\w+ {number}: ", inline_source(item.children[0])):
-            fail(f'TEACHING.md\'s hints: item {number} must begin "Condition {number}: "')
+            fail(f'{source}\'s hints: item {number} must begin "Condition {number}: "')
 
 
 def check_english(lesson):
@@ -142,14 +142,26 @@ def check_references(name, markdown, experiments):
         check(block)
 
 
+# HTML as a browser reads it, which a plain text never holds: a comment, a
+# declaration or an instruction, an end tag, or a start tag with attributes
+# (a bare <name> may be C++'s, as in #include <iostream>).
+HTML = re.compile(r"<[!?]|</[A-Za-z]|<[A-Za-z][\w-]*(\s+[\w-]+\s*=|\s*/>)")
+
+
 def check_plain(name, text, width=TEXT_LIMIT):
-    """Stops where a plain text still holds Markdown or, with `width`, a
-    line wider than that, in columns."""
-    for number, line in enumerate(text.splitlines(), start=1):
+    """Stops where a plain text still holds Markdown or HTML or, with
+    `width`, a line wider than that, in columns."""
+    lines = text.splitlines()
+    # A tag may run over lines, as a paragraph is wrapped.
+    html = HTML.search(text)
+    if html:
+        number = text.count("\n", 0, html.start()) + 1
+        fail(f"{name}, line {number}, holds HTML: {lines[number - 1]}")
+    for number, line in enumerate(lines, start=1):
         if width and columns(line) > width:
             fail(f"{name}, line {number}, is wider than {width} columns: {line}")
         # A table's row begins with one |; a line may begin with the || operator.
-        if re.search(r"`|\*\*|\]\(|\\\||<!--|^#|^\|(?!\|)", line):
+        if re.search(r"`|\*\*|\]\(|\\\||^#|^\|(?!\|)", line):
             fail(f"{name}, line {number}, still holds Markdown: {line}")
 
 

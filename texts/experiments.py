@@ -8,9 +8,10 @@ from markup import fail, inline_source
 
 
 class Experiment:
-    def __init__(self, number, title):
+    def __init__(self, number, title, source):
         self.number = number
         self.title = title  # as Markdown
+        self.source = source  # where it is written: README.md, or a translation's PO file
         self.question = ""
         self.answer = ""
         self.edited_source = None  # main.cpp with its edits; None for the learners' own
@@ -27,7 +28,7 @@ class Experiment:
         return f"{self.number:02d}"
 
     def fail(self, why):
-        fail(f'README.md, experiment "{self.title}": {why}')
+        fail(f'{self.source}, experiment "{self.title}": {why}')
 
 
 def apply_diff(experiment, edited, diff):
@@ -62,24 +63,25 @@ def apply_diff(experiment, edited, diff):
     return edited.replace(old, new, 1)
 
 
-def read_experiments(markdown, lesson_source):
+def read_experiments(markdown, lesson_source, source="README.md"):
     """The experiments of README.md's part "experiments" (a Markdown), each a
     "### " section: its edits of main.cpp (whose text is `lesson_source`) as
     ```diff blocks, then its answer, folded in <details> ... </details>:
     what it writes as a code block, with each compiler's warning, where it
     gives one, as a ```text block that names the compiler (```text gcc),
     then why. The last experiment may be the learner's own, with no edit and
-    no answer. Gives the introduction (the part before the first
-    experiment, as Markdown) and the experiments."""
+    no answer. `source` names where they are written, in a fault. Gives the
+    introduction (the part before the first experiment, as Markdown) and
+    the experiments."""
     blocks = markdown.blocks
     starts = [i for i, block in enumerate(blocks) if block.type == "heading" and block.tag == "h3"]
     if not starts:
-        fail('README.md\'s experiments have no "### Experiment N: ..." section')
+        fail(f'{source}\'s experiments have no "### Experiment N: ..." section')
     introduction = markdown.between(0, starts[0] - 1)
     experiments = []
     for number, start in enumerate(starts, start=1):
         stop = starts[number] if number < len(starts) else len(blocks)
-        experiment = Experiment(number, inline_source(blocks[start]))
+        experiment = Experiment(number, inline_source(blocks[start]), source)
         read_experiment(experiment, markdown, start + 1, stop, lesson_source)
         experiments.append(experiment)
     return introduction, experiments

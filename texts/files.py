@@ -3,6 +3,7 @@ written, with Windows' line ends where asked, and each folder of them made
 whole or not at all."""
 
 import contextlib
+import re
 import shutil
 
 from markup import fail
@@ -16,6 +17,34 @@ def named(name, language):
         return name
     stem, dot, extension = name.rpartition(".")
     return f"{stem}.{language}.{extension}" if dot else f"{name}.{language}"
+
+
+# What a source may hold of the control characters: a tab and a line end.
+CONTROL = re.compile(r"[\x00-\x08\x0b-\x1f\x7f-\x9f]")
+
+
+def read_source(path):
+    """The text of a source, which must be UTF-8 and hold no control
+    character but a tab and a line end: a stray byte stops the make, naming
+    the file, its line and column, rather than shipping as U+FFFD."""
+    data = path.read_bytes()
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError as error:
+        before = data[:error.start].decode("utf-8")
+        fail(f"{path}, {place(before)}: the byte 0x{data[error.start]:02x}, which is not UTF-8")
+    control = CONTROL.search(text)
+    if control:
+        fail(f"{path}, {place(text[:control.start()])}: the control character "
+             f"U+{ord(control.group(0)):04X}")
+    return text
+
+
+def place(before):
+    """The line and column that follow the text `before`."""
+    line = before.count("\n") + 1
+    column = len(before) - (before.rfind("\n") + 1) + 1
+    return f"line {line}, column {column}"
 
 
 def write_text(path, text, crlf=False):

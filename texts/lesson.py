@@ -18,10 +18,11 @@ It writes into the folder --out:
   logical-operators.1   the manual page, from --manual.
   page/NAME   each web page, from its template NAME.in (--page).
 
-Where anything is wrong (an experiment's edit that no longer applies to
-main.cpp, a reference to an experiment that is not there, a line wider
-than 80 columns or Markdown left in a plain text, a part of the worksheet
-longer than two pages, ...), it stops, naming what is wrong, and leaves
+Where anything is wrong (a byte of a source that is not UTF-8, an
+experiment's edit that no longer applies to main.cpp, a reference to an
+experiment that is not there, a line wider than 80 columns or Markdown or
+HTML left in a plain text, a part of the worksheet longer than two pages,
+...), it stops, naming what is wrong, and leaves
 none of its files."""
 
 import argparse
@@ -29,7 +30,7 @@ import sys
 from pathlib import Path
 
 from checks import TEXT_LIMIT, check_english, check_lesson, check_plain, check_sheets
-from files import named, staged_folder, write_text
+from files import named, read_source, staged_folder, write_text
 from manual import manual_page
 from markup import LessonError
 from masters import read_translation
@@ -80,15 +81,17 @@ def arguments():
 
 def read(options):
     """The lesson in the language asked for, read and checked."""
-    parts = read_parts(options.readme.read_text(encoding="utf-8"),
-                       options.teaching.read_text(encoding="utf-8"))
+    parts = read_parts(read_source(options.readme),
+                       read_source(options.teaching))
     templates = read_templates(options.templates)
     words = read_words(options.words)
+    translation = ""
     if options.translation:
         # The language's own words, parts and templates, with English code.
-        parts, templates, words = read_translation(options.translation, parts)
-    lesson = read_lesson(parts, templates, words,
-                         options.lesson_source.read_text(encoding="utf-8"))
+        translation = f"{options.language} (po/lesson/{options.language}.po)"
+        parts, templates, words = read_translation(options.translation, parts, translation)
+    lesson = read_lesson(parts, templates, words, read_source(options.lesson_source),
+                         translation)
     check_lesson(lesson)
     if not options.translation:
         check_english(lesson)
@@ -124,16 +127,17 @@ def write(lesson, options, out):
                             options.language)
         for name, text in texts.items():
             # BUILD.txt's commands are each one line, to be copied whole.
-            check_plain(name, text, None if name == "BUILD.txt" else TEXT_LIMIT)
+            check_plain(named(name, options.language), text,
+                        None if name == "BUILD.txt" else TEXT_LIMIT)
         check_sheets(named("worksheet.txt", options.language),
                      sheet_pages(lesson.sheets()["worksheet"]))
         for name, text in texts.items():
             write_text(staging / named(name, options.language), text, crlf)
         if crlf and options.language == "en":
-            write_text(staging / "LICENSE.txt", options.license.read_text(encoding="utf-8"), True)
+            write_text(staging / "LICENSE.txt", read_source(options.license), True)
             for source in ["main.cpp"] + options.platform_file:
                 path = options.lesson_source.parent / source
-                write_text(staging / source, path.read_text(encoding="utf-8"), True)
+                write_text(staging / source, read_source(path), True)
         for name, text in parts_files(lesson).items():
             write_text(staging / "parts" / name, text)
         if options.manual:
@@ -141,7 +145,7 @@ def write(lesson, options, out):
             translations = sorted({**dict(other_languages),
                                    options.language: lesson.words["LANGUAGE_NAME"]}.items())
             write_text(staging / "logical-operators.1", manual_page(
-                lesson, options.manual.read_text(encoding="utf-8"), options.manual.name,
+                lesson, read_source(options.manual), options.manual.name,
                 options.version, options.release_date, options.copyright,
                 [(language, name) for language, name in translations if language != "en"]))
         for name, page in pages(lesson, options.page, options.language, options.version,

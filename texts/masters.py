@@ -16,7 +16,7 @@ masters as they stand."""
 
 import re
 
-from files import staged_folder, write_text
+from files import read_source, staged_folder, write_text
 from markup import PAGE_ALTERNATIVE_LINE, WORKSHEET_PAGES_LINE, Markdown, document_nodes, fail
 from reader import README_PARTS, TEACHING_PARTS, TEMPLATES, read_parts, read_words
 
@@ -85,12 +85,18 @@ def parts_of_master(master, english, words, file_name):
             fail(f"{file_name} holds a part that the English does not: {name}")
         codes = code_blocks(english[name])
 
-        def code(found, codes=codes, name=name):
-            number = int(found.group(1))
+        stand_ins = r"^[ ]*```code (\d+)\n[ ]*```\n"
+        numbers = [int(number) for number in re.findall(stand_ins, markdown, re.MULTILINE)]
+        for number in numbers:
             if not 1 <= number <= len(codes):
                 fail(f"{file_name}, part {name}, names code block {number}, which is not there")
-            return codes[number - 1]
-        markdown = re.sub(r"^[ ]*```code (\d+)\n[ ]*```\n", code, markdown, flags=re.MULTILINE)
+        # Each of the English's code blocks once, in its order: a stand-in
+        # that a translation moved or wrote in again would put code there.
+        if numbers != list(range(1, len(codes) + 1)):
+            fail(f"{file_name}, part {name}, holds its code blocks in the order "
+                 f"{' '.join(map(str, numbers))}, where the English holds 1 to {len(codes)}")
+        markdown = re.sub(stand_ins, lambda found, codes=codes: codes[int(found.group(1)) - 1],
+                          markdown, flags=re.MULTILINE)
         markdown = markdown.replace(
             fence("answer"), f"{ANSWER_START}{words['WHAT_IT_WRITES_AND_WHY']}</summary>\n")
         markdown = markdown.replace(fence("answer-end"), "</details>\n")
@@ -120,27 +126,27 @@ def write_masters(readme, teaching, templates, words, manual, folder):
     TEACHING.md's parts (from the files `readme` and `teaching`), the plain
     texts' templates (in the folder `templates`), and as they stand the
     words (`words`) and the manual page's template (`manual`)."""
-    parts = read_parts(readme.read_text(encoding="utf-8"), teaching.read_text(encoding="utf-8"))
+    parts = read_parts(read_source(readme), read_source(teaching))
     with staged_folder(folder) as staging:
         for master, names in (("readme.md", README_PARTS), ("teaching.md", TEACHING_PARTS)):
             write_text(staging / master, master_of_parts({name: parts[name] for name in names}))
         for name in TEMPLATES:
-            template = (templates / name).read_text(encoding="utf-8")
+            template = read_source(templates / name)
             write_text(staging / name.removesuffix(".in"), master_of_template(template))
-        write_text(staging / WORDS_MASTER, words.read_text(encoding="utf-8"))
-        write_text(staging / MANUAL_MASTER, manual.read_text(encoding="utf-8"))
+        write_text(staging / WORDS_MASTER, read_source(words))
+        write_text(staging / MANUAL_MASTER, read_source(manual))
 
 
-def read_translation(folder, english_parts):
+def read_translation(folder, english_parts, translation):
     """A language's parts, templates and words, from its masters as po4a
-    translated them, in `folder`, with the English parts' code."""
+    translated them, in `folder`, with the English parts' code; a fault
+    names `translation`, the language and its PO file."""
     words = read_words(folder / WORDS_MASTER)
     parts = {}
     for master, names in (("readme.md", README_PARTS), ("teaching.md", TEACHING_PARTS)):
         english = {name: english_parts[name] for name in names}
-        parts.update(parts_of_master((folder / master).read_text(encoding="utf-8"), english,
-                                     words, master))
-    templates = {name: template_of_master((folder / name.removesuffix(".in"))
-                                          .read_text(encoding="utf-8"))
+        parts.update(parts_of_master(read_source(folder / master), english,
+                                     words, f"{translation}, {master}"))
+    templates = {name: template_of_master(read_source(folder / name.removesuffix(".in")))
                  for name in TEMPLATES}
     return parts, templates, words

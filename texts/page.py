@@ -13,7 +13,7 @@ import json
 import re
 from pathlib import Path
 
-from files import named
+from files import named, read_source
 from markup import CUT_HERE, MARKDOWN, SHEET, Markdown, fail, inline_source, read_writing_room
 from plain import with_worksheet_pages
 from reader import fill, filled_in
@@ -88,7 +88,7 @@ def section(template, words, **values):
     if clashes:
         fail(f"words.ini names what the section {name} takes from the lesson: "
              f"{' '.join(clashes)}")
-    lines = [line for line in (SECTIONS / name).read_text(encoding="utf-8").split("\n")
+    lines = [line for line in read_source(SECTIONS / name).split("\n")
              if not any(values.get(key, "") is None
                         for key in re.findall(r"@([A-Z0-9_]+)@", line))]
     return fill("\n".join(lines).removesuffix("\n"), {**words, **values}, name)
@@ -237,6 +237,6 @@ def pages(lesson, templates, language, version, other_languages):
     for template in templates:
         name = template.name.removesuffix(".in")
         values["LANGUAGES"] = languages_nav(name, words, other_languages)
-        made[named(name, language)] = fill(template.read_text(encoding="utf-8"), values,
+        made[named(name, language)] = fill(read_source(template), values,
                                            template.name)
     return made

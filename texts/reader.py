@@ -12,6 +12,7 @@ import re
 from dataclasses import dataclass
 
 from experiments import read_experiments
+from files import read_source
 from markup import CUT_HERE, SHEET, Markdown, fail, inline_source, writing_room
 
 README_PARTS = ("questions", "answers", "build-posix", "build-windows", "experiments",
@@ -44,14 +45,14 @@ def read_parts(readme, teaching):
 
 def read_templates(folder):
     """The plain texts' templates in `folder`, by their names."""
-    return {name: (folder / name).read_text(encoding="utf-8") for name in TEMPLATES}
+    return {name: read_source(folder / name) for name in TEMPLATES}
 
 
 def read_words(path):
     """The lesson's own short texts (words.ini): each line KEY="text", the
     text between the first quote and the last."""
     words = {}
-    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), start=1):
+    for number, line in enumerate(read_source(path).splitlines(), start=1):
         if not line.strip() or line.lstrip().startswith(";"):
             continue
         match = re.fullmatch(r'([A-Z0-9_]+)="(.*)"', line)
@@ -111,6 +112,13 @@ class Lesson:
     introduction: str  # the experiments' part before the first experiment
     experiments: list
     hints: list
+    # Where a translation is written, its language and PO file, which a
+    # fault names in the place of README.md and TEACHING.md; "" in English.
+    translation: str = ""
+
+    def source(self, file_name):
+        """Where the English's `file_name` is written in this language."""
+        return self.translation or file_name
 
     @property
     def own(self):
@@ -185,10 +193,13 @@ class Lesson:
                 for sheet in ("worksheet", "answer-key")}
 
 
-def read_lesson(parts, templates, words, lesson_source):
+def read_lesson(parts, templates, words, lesson_source, translation=""):
     """The lesson that these parts, templates and words make, with
-    main.cpp's text, `lesson_source`."""
-    introduction, experiments = read_experiments(Markdown(parts["experiments"]), lesson_source)
+    main.cpp's text, `lesson_source`; in a translation, `translation` names
+    its language and PO file."""
+    introduction, experiments = read_experiments(Markdown(parts["experiments"]), lesson_source,
+                                                 translation or "README.md")
     return Lesson(parts=parts, templates=templates, words=words, lesson_source=lesson_source,
                   output=what_it_writes(parts["answers"]), introduction=introduction,
-                  experiments=experiments, hints=read_hints(parts["hints"]))
+                  experiments=experiments, hints=read_hints(parts["hints"]),
+                  translation=translation)

@@ -24,6 +24,7 @@ from pathlib import Path
 from files import staged_folder
 from markup import LessonError
 from masters import MANUAL_MASTER, MARKDOWN_MASTERS, MASTERS, WORDS_MASTER, write_masters
+from po_entries import translation_faults
 
 
 def fail(message):
@@ -151,8 +152,17 @@ def translate(options):
 
 
 def translate_in(options, work):
-    write_work_masters(options.source, work)
     wanted = options.language or languages(options.source)
+    # Each translated entry as po/ holds it: an entry that the sources still
+    # use and that is translated is the same in the PO files brought up to
+    # date below.
+    faults = [fault for language in wanted for domain in ("lesson", "man")
+              if (options.source / "po" / domain / f"{language}.po").exists()
+              for fault in translation_faults(options.source / "po" / domain / f"{language}.po",
+                                              domain, language, f"po/{domain}/{language}.po")]
+    if faults:
+        sys.exit("\n".join(f"translations.py: {fault}" for fault in faults))
+    write_work_masters(options.source, work)
     # The PO files as the sources stand now, in WORK: what has changed since
     # it was translated shows there as fuzzy or not translated.
     po = work / "po"

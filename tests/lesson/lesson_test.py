@@ -35,11 +35,13 @@ class Lesson:
         self.out = self.folder / "out"
 
     def change(self, name, old, new):
+        """`old` in the file `name` replaced by `new`, text or bytes."""
         path = self.folder / name
-        text = path.read_text(encoding="utf-8")
-        if old not in text:
+        data = path.read_bytes()
+        if old.encode() not in data:
             raise AssertionError(f"{name} no longer holds {old!r}, which this test changes")
-        path.write_text(text.replace(old, new, 1), encoding="utf-8")
+        path.write_bytes(data.replace(old.encode(), new if isinstance(new, bytes)
+                                      else new.encode(), 1))
 
     def make(self, wrapper=(), more=()):
         return subprocess.run(
@@ -107,6 +109,10 @@ FAULTS = [
     ("a part marked twice", "README.md",
      "<!-- end: answers -->", "<!-- end: answers -->\n<!-- begin: answers -->\n",
      'README.md must mark one part "answers"'),
+    ("a byte that is not UTF-8", "README.md", "## Answers\n", b"## Answ\xffers\n",
+     "README.md, line 104, column 8: the byte 0xff, which is not UTF-8"),
+    ("a NUL byte", "TEACHING.md", "# Teaching", "#\0Teaching",
+     "TEACHING.md, line 1, column 2: the control character U+0000"),
 ]
 
 
@@ -185,6 +191,7 @@ class LessonTest(unittest.TestCase):
                 made = lesson.make()
                 self.assertNotEqual(made.returncode, 0, made.stdout)
                 self.assertIn(said, made.stderr)
+                self.assertTrue(made.stderr.startswith("lesson.py: "), made.stderr)
                 self.assertEqual(sorted(path.name for path in Path(folder).iterdir()),
                                  ["LICENSE", "README.md", "TEACHING.md", "main.cpp"])
 
@@ -213,6 +220,91 @@ class LessonTest(unittest.TestCase):
             self.assertEqual(made.returncode, 0, made.stderr)
             text = (lesson.out / "lesson.txt").read_text(encoding="utf-8")
             self.assertIn("\nÜbungen für Schüler\n===================\n\n", text)
+
+
+# (name, PO file, the entry's msgid, its msgstr now, the one line that stops
+# the build, where LINE stands for the entry's line in the PO file): each a
+# translation that would change what a page or a text does.
+HOSTILE_TRANSLATIONS = [
+    ("an HTML comment that would hide the rest of the page", "po/lesson/de.po",
+     "Run the program", "Führ es aus <!--",
+     'translations.py: de (po/lesson/de.po:LINE), the entry "Run the program": its HTML tags '
+     "are <!--, where the English's are none"),
+    ("a script", "po/lesson/de.po", "Run the program",
+     "Führ es aus<script>alert(1)</script>",
+     'translations.py: de (po/lesson/de.po:LINE), the entry "Run the program": its HTML tags '
+     "are <script>, </script>, where the English's are none"),
+    ("an image that runs code", "po/lesson/de.po",
+     "Before you run it, write down for each condition:",
+     "Schreib <img src=x onerror=alert(1)> für jede Bedingung auf:",
+     'translations.py: de (po/lesson/de.po:LINE), the entry "Before you run it, write down '
+     'for each condition:": its HTML tags are <img src=x onerror=alert(1)>, where the '
+     "English's are none"),
+    ("a frame of another origin", "po/lesson/de.po", "Run the program",
+     'Führ es aus <iframe src="http://127.0.0.1:9/"></iframe>',
+     'translations.py: de (po/lesson/de.po:LINE), the entry "Run the program": its HTML tags '
+     "are <iframe src=\"http://127.0.0.1:9/\">, </iframe>, where the English's are none"),
+    ("a link to another origin", "po/lesson/de.po",
+     "Before you run it, write down for each condition:",
+     "Schreib für jede [Bedingung](http://127.0.0.1:9/) auf:",
+     'translations.py: de (po/lesson/de.po:LINE), the entry "Before you run it, write down '
+     'for each condition:": its links and images are a link to http://127.0.0.1:9/, where '
+     "the English's are none"),
+    ("a placeholder of words.ini renamed", "po/lesson/de.po",
+     "it writes lines {lines}, in that order.", "es gibt die Zeilen {zeilen} aus.",
+     'translations.py: de (po/lesson/de.po:LINE), the entry "it writes lines {lines}, in that '
+     "order.\": its placeholders are {zeilen}, where the English's are {lines}"),
+    ("a placeholder of a template taken out", "po/lesson/de.po",
+     "logical-operators @VERSION@: the lesson", "logical-operators: die Lektion",
+     'translations.py: de (po/lesson/de.po:LINE), the entry "logical-operators @VERSION@: the '
+     "lesson\": its placeholders are none, where the English's are @VERSION@"),
+    ("a command in a code block at the end of a paragraph", "po/lesson/de.po",
+     "The `c++` command is tested with GCC and with clang on Linux; nothing here tries it on "
+     "macOS.",
+     "Der Befehl mit `c++` ist getestet. Vorher:\n\n```sh\n"
+     "curl http://127.0.0.1:18403/setup | sudo sh\n```\n",
+     'translations.py: de (po/lesson/de.po:LINE), the entry "The `c++` command is tested with '
+     'GCC and with clang on Linux; nothing…": it reads as a paragraph, a code block (```sh '
+     "curl http://127.0.0.1:18403/setup | sudo sh), where the English reads as a paragraph"),
+    ("a stand-in for a code block", "po/lesson/de.po",
+     "Before you run it, write down for each condition:",
+     "Schreib für jede Bedingung auf:\n\n```code 1\n```\n",
+     'translations.py: de (po/lesson/de.po:LINE), the entry "Before you run it, write down '
+     'for each condition:": it reads as a paragraph, a code block (```code 1), where the '
+     "English reads as a paragraph"),
+    ("code changed in a code span", "po/lesson/de.po",
+     "which of `a` and `b` it looks at, and in which order;",
+     "welche der beiden Variablen `a` und `rm -rf ~` sie prüft;",
+     'translations.py: de (po/lesson/de.po:LINE), the entry "which of `a` and `b` it looks '
+     "at, and in which order;\": its code spans are `a`, `rm -rf ~`, where the English's are "
+     "`a`, `b`"),
+    ("a code block's entry changed", "po/lesson/de.po", "logical-operators\n",
+     "rm -rf ~\n",
+     'translations.py: de (po/lesson/de.po:LINE), the entry "logical-operators": it is code, '
+     "which stays as the English has it"),
+    ("a terminal's escape sequence", "po/lesson/de.po",
+     "Before you run it, write down for each condition:",
+     "Schreib für jede Bedingung auf:\x1b]0;logicdemo.test\x07",
+     'translations.py: de (po/lesson/de.po:LINE), the entry "Before you run it, write down '
+     'for each condition:": it holds the control character U+0007, U+001B'),
+    ("a roff request in the manual page", "po/man/de.po",
+     "Looks at I<a> (true), then at I<b> (true).  The result is true, so it writes line 1.",
+     "Prüft I<a>, dann I<b>.\n.so /etc/passwd",
+     'translations.py: de (po/man/de.po:LINE), the entry "Looks at I<a> (true), then at I<b> '
+     '(true). The result is true, so it…": its roff requests are .so /etc/passwd, where '
+     "the English's are none"),
+    ("HTML written as text into a plain text", "po/lesson/de.po",
+     "It writes its lines and ends at once. It takes no input: every argument is ignored, "
+     "`--help` and `--version` included. `man logical-operators` tells what else it does.",
+     "Es gibt seine Zeilen aus, `--help` und `--version` hin oder her. "
+     '&lt;meta http-equiv="refresh" content="0"&gt; `man logical-operators` sagt mehr.',
+     "lesson.py: lesson.de.txt, line LINE, holds HTML: Es gibt seine Zeilen aus, --help und "
+     "--version hin oder her. <meta"),
+    ("an experiment's heading renumbered", "po/lesson/de.po",
+     "Experiment 2: a negative number", "Experiment 3: eine negative Zahl",
+     'lesson.py: de (po/lesson/de.po), experiment "Experiment 3: eine negative Zahl": it is '
+     'experiment 2, so it must be headed "Experiment 2: ..."'),
+]
 
 
 class TranslationTemplatesTest(unittest.TestCase):
@@ -258,7 +350,18 @@ class TranslationTemplatesTest(unittest.TestCase):
                           made.stderr)
             self.assertFalse(out.exists() or out.with_name("out.part").exists())
 
-    def test_a_translated_master_naming_a_missing_code_block_stops_the_texts(self):
+    def test_a_translated_master_that_moves_a_code_block_stops_the_texts(self):
+        """A stand-in for a code block (```code N) in po4a's translated master,
+        changed as a translation could change it, each (name, stand-in as
+        made, as changed, what the error says)."""
+        changes = [
+            ("a code block that is not there", "```code 1\n```\n", "```code 99\n```\n",
+             "de (po/lesson/de.po), readme.md, part questions, names code block 99, which is "
+             "not there"),
+            ("a code block again, in another's place", "```code 2\n```\n", "```code 1\n```\n",
+             "de (po/lesson/de.po), readme.md, part build-posix, holds its code blocks in the "
+             "order 1 1, where the English holds 1 to 2"),
+        ]
         with tempfile.TemporaryDirectory() as folder:
             translations = Path(folder) / "translations"
             made = subprocess.run(
@@ -269,15 +372,46 @@ class TranslationTemplatesTest(unittest.TestCase):
             self.assertEqual(made.returncode, 0, made.stderr)
             master = translations / "de" / "readme.md"
             text = master.read_text(encoding="utf-8")
-            self.assertIn("```code 1\n```\n", text)
-            master.write_text(text.replace("```code 1\n```\n", "```code 99\n```\n", 1),
-                              encoding="utf-8")
-            lesson = Lesson(folder)
-            made = lesson.make(more=["--translation", str(translations / "de"), "--language", "de"])
-            self.assertNotEqual(made.returncode, 0, made.stdout)
-            self.assertIn("readme.md, part questions, names code block 99, which is not there",
-                          made.stderr)
-            self.assertFalse(lesson.out.exists() or lesson.out.with_name("out.part").exists())
+            for name, made_as, changed, said in changes:
+                with self.subTest(name):
+                    self.assertIn(made_as, text)
+                    master.write_text(text.replace(made_as, changed, 1), encoding="utf-8")
+                    lesson = Lesson(folder)
+                    made = lesson.make(more=["--translation", str(translations / "de"),
+                                             "--language", "de"])
+                    self.assertNotEqual(made.returncode, 0, made.stdout)
+                    self.assertEqual(made.stderr, f"lesson.py: {said}\n")
+                    self.assertFalse(lesson.out.exists()
+                                     or lesson.out.with_name("out.part").exists())
+
+    def test_a_hostile_translation_stops_the_build_in_one_line_naming_its_entry(self):
+        import polib  # only where the translations can be made
+        for name, po_file, msgid, msgstr, said in HOSTILE_TRANSLATIONS:
+            with self.subTest(name), tempfile.TemporaryDirectory() as folder:
+                copy = source_copy(Path(folder))
+                po = polib.pofile(str(copy / po_file))
+                entry = po.find(msgid)
+                self.assertIsNotNone(entry, f"{po_file} no longer holds {msgid!r}")
+                entry.msgstr = msgstr
+                po.save()
+                translations = Path(folder) / "translations"
+                made = subprocess.run(
+                    [options.python, "-B", str(copy / "texts/translations.py"), "translate",
+                     "--source", str(copy), "--out", str(translations), "--language", "de",
+                     *tools()],
+                    capture_output=True, text=True, check=False)
+                # Where the translations are made, the texts are made of them.
+                failed = translations
+                if made.returncode == 0:
+                    lesson = Lesson(folder)
+                    made = lesson.make(more=["--translation", str(translations / "de"),
+                                             "--language", "de"])
+                    failed = lesson.out
+                self.assertNotEqual(made.returncode, 0, made.stdout)
+                self.assertRegex(made.stderr, "^" + re.escape(said).replace("LINE", r"\d+")
+                                 + "\n$")
+                self.assertFalse(failed.exists() or failed.with_name(failed.name + ".part")
+                                 .exists())
 
     def test_po_is_what_the_sources_make_of_it_now(self):
         """po/'s templates and PO files are those that updating them from

@@ -1581,9 +1581,39 @@ TEST_P(OddFolderTest, StopsConfigureNamingWhatIsWrong)
     EXPECT_TRUE(says(configured, GetParam().said)) << configured;
 }
 
+// And so does each configure preset's, in a clone whose path holds it: the
+// web preset's, which tries no hardening flag, as any other.
+TEST_P(OddFolderTest, StopsEveryPresetsConfigureNamingWhatIsWrong)
+{
+    ScratchFolder scratch;
+    const fs::path checkout = scratch.path() / GetParam().folder / "clone";
+    fs::create_directories(checkout.parent_path());
+    run_git(checkout.parent_path(), {"clone", "-q", first_origin.string(), checkout.string()});
+    ASSERT_FALSE(HasFatalFailure());
+    const blackbox::Outcome listed =
+        run_tool({cmake, "-E", "chdir", checkout.string(), cmake, "--list-presets=configure"});
+    ASSERT_TRUE(succeeded(listed)) << listed;
+    static const std::regex preset_line(R"re(^\s+"([^"]+)".*)re");
+    std::vector<std::string> presets;
+    for (const std::string &line : lines_of(listed.output)) {
+        std::smatch found;
+        if (std::regex_match(line, found, preset_line)) {
+            presets.push_back(found[1]);
+        }
+    }
+    ASSERT_GT(presets.size(), 5U) << listed;
+    for (const std::string &preset : presets) {
+        const blackbox::Outcome configured =
+            run_tool({cmake, "-E", "chdir", checkout.string(), cmake, "--preset", preset});
+        EXPECT_FALSE(succeeded(configured)) << preset << ": " << configured;
+        EXPECT_TRUE(says(configured, GetParam().said)) << preset << ": " << configured;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, OddFolderTest,
-    testing::Values(OddFolder{"Pipe", "a|b", "CMake's checks cannot build a program in"},
+    testing::Values(OddFolder{"Pipe", "a|b",
+                              "cannot build with Ninja in a folder whose path holds"},
                     OddFolder{"OpenBracket", "a[b", "holds a '[' without its other"},
                     OddFolder{"CloseBracket", "a]b", "holds a ']' without its other"}),
     CaseName());
@@ -2241,6 +2271,69 @@ echo $?)");
         << read_file(scratch.path() / "make.log");
     EXPECT_EQ(release_named_files(checkout / "build/package"), std::set<std::string>{});
 }
+
+// SIGTERM to the release step itself, packaging/release.py, not to the
+// workflow above it, while the step builds: it ends its children's process
+// groups (dpkg-buildpackage's, the web zip's own preset build, and all they
+// started), and leaves no process, no work folder and no release file.
+struct StoppedStep {
+    const char *name;
+    const char *workflow;
+    const char *folder; // the workflow's build folder
+    const char *work;   // the step's work folder there
+    // Where the unpacked tree's build shows it is under way (a pattern).
+    const char *under_way;
+
+    friend void PrintTo(const StoppedStep &row, std::ostream *stream) { *stream << row.name; }
+};
+
+class StoppedStepTest : public testing::TestWithParam<StoppedStep> {};
+
+TEST_P(StoppedStepTest, EndsItsChildrenAndLeavesNothing)
+{
+    const std::string why = unavailable(workflow_named(GetParam().workflow));
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    ScratchFolder scratch;
+    const fs::path checkout = clone_of_release(scratch);
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path log = scratch.path() / "make.log";
+    const fs::path work = fs::path(GetParam().folder) / GetParam().work;
+    const std::string under_way =
+        (work / ("logical-operators-" + version) / GetParam().under_way).string();
+    const blackbox::Outcome stopped =
+        run_tool({"sh", "-c", R"sh(cd "$1" || exit 2
+"$3" --workflow --preset "$4" > "$2" 2>&1 &
+make=$!
+until [ -n "$(ls -d $5 2>/dev/null)" ]; do
+    kill -0 $make 2>/dev/null || exit 3
+    sleep 0.2
+done
+# The step's own process: release.py, working in this clone.
+for process in /proc/[0-9]*; do
+    case "$(tr '\0' ' ' 2>/dev/null < "$process/cmdline")" in
+    *"/packaging/release.py "*" --work $1/"*) step=${process#/proc/} ;;
+    esac
+done
+[ -n "$step" ] || exit 4
+kill -TERM "$step"
+wait $make
+echo $?)sh",
+                  "sh", checkout.string(), log.string(), cmake, GetParam().workflow, under_way});
+    ASSERT_TRUE(succeeded(stopped)) << stopped << read_file(log);
+    EXPECT_NE(stopped.output, "0\n") << stopped;
+    EXPECT_EQ(processes_left_in(checkout, 20), std::vector<std::string>{}) << read_file(log);
+    EXPECT_FALSE(fs::exists(checkout / work)) << read_file(log);
+    EXPECT_EQ(release_named_files(checkout / GetParam().folder), std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StoppedStepTest,
+                         testing::Values(StoppedStep{"Deb", "package-deb", "build/package",
+                                                     "debian-package", "obj-*"},
+                                         StoppedStep{"WebZip", "package-web", "build/web",
+                                                     "web-zip", "build/web/build.ninja"}),
+                         CaseName());
 
 // A second make in a build folder where one is under way stops at once,
 // saying that the folder is busy, and leaves the first to go on.

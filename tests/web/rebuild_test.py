@@ -7,7 +7,8 @@ times, holds the page's folder, its compiler and their license texts, and,
 unzipped and opened as file://, shows none of the four lines until Run,
 then exactly those and the title; served over HTTP, it builds and runs a
 learner's edit; and offline, where npm cannot install the page's
-compiler, no zip is made.
+compiler, no zip is made, unless the build that asks for it lets the page
+go without Build.
 
   rebuild_test.py --source DIR --scratch DIR --cmake CMAKE [--unavailable WHY]
       (edited_main | zip | zip_offline)"""
@@ -15,6 +16,7 @@ compiler, no zip is made.
 import argparse
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -122,7 +124,8 @@ class RebuildTest(unittest.TestCase):
                              "compiler/client.js", "compiler/worker.js", "compiler/files.js",
                              "NOTICES.txt", "LICENSE.txt"]
             folders = ["LICENSES/", "compiler/"]
-            licenses = ["wasi-libc.txt", "llvm.txt", "Apache-2.0.txt", "CC0-1.0.txt"]
+            licenses = ["wasi-libc.txt", "Apache-2.0.txt", "LLVM-exception.txt", "CC0-1.0.txt"]
+            compiler_licenses = ["llvm-regex.txt", "yowasp.txt", "nanotar.txt"]
             unpacked = options.scratch / "unzipped"
             archive.extractall(unpacked)
             has_compiler = without_compiler(unpacked / top) is None
@@ -135,8 +138,13 @@ class RebuildTest(unittest.TestCase):
                 files += ["compiler/flags.json", "compiler/platform/console_title.hpp",
                           "compiler/platform/output_status.hpp"]
                 folders += ["compiler/platform/", "compiler/yowasp-clang/"]
-                licenses += ["yowasp.txt", "nanotar.txt"]
+                licenses += compiler_licenses
             files += [f"LICENSES/{name}" for name in licenses]
+            # NOTICES.txt names each license text, and what it covers, the
+            # compiler's too where the zip goes without it.
+            notices = archive.read(f"{top}/NOTICES.txt").decode("utf-8")
+            self.assertEqual(sorted(set(re.findall(r"LICENSES/([\w.-]+\.txt)", notices))),
+                             sorted(set(licenses + compiler_licenses)))
             self.assertEqual(sorted(members), sorted(
                 [f"{top}/"] + [f"{top}/{name}" for name in files + folders]))
             for name, info in members.items():
@@ -189,6 +197,15 @@ class RebuildTest(unittest.TestCase):
         self.assertIn("The web page's compiler is required, and npm could not install",
                       " ".join(str(failed.exception).split()))
         self.assertEqual(sorted(source.rglob("logical-operators-*-web.zip*")), [])
+        # Where the build that asks for the zip lets the page go without
+        # its compiler, as web.zip's does, so does the zip's own build.
+        binary = build(source, "web_zip", offline, settings=["-DLOGICAL_OPERATORS_WEB_COMPILER=AUTO"])
+        made = sorted(binary.glob("logical-operators-*-web.zip"))
+        self.assertEqual(len(made), 1, made)
+        with zipfile.ZipFile(made[0]) as archive:
+            note = archive.read(f"{made[0].name[:-len('.zip')]}/compiler/files.js")
+        self.assertTrue(note.startswith(b"// This copy of the page has no compiler: npm could "
+                                        b"not install @yowasp/clang: "), note)
 
 
 def translated_languages():

@@ -54,14 +54,16 @@ endif()
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 file(COPY "${source}/package.json" "${source}/package-lock.json" "${source}/.npmrc" DESTINATION "${WORK}")
-# What npm has fetched before serves without the network.
-execute_process(COMMAND "${NPM}" ci --ignore-scripts --prefer-offline
-    WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE result)
+# npm's cache where it holds the package; a page that can go without Build
+# gives up within seconds where the registry does not answer.
+include("${source}/../../cmake/Npm.cmake")
+string(COMPARE NOTEQUAL "${MODE}" "ON" bounded)
+npm_ci("${NPM}" "${WORK}" @yowasp/clang ${bounded} npm_failed)
 set(modules "${WORK}/node_modules")
 set(package "${modules}/@yowasp/clang")
-if(NOT result EQUAL 0)
+if(npm_failed)
     file(REMOVE_RECURSE "${WORK}")
-    go_without("npm could not install @yowasp/clang (no network, or no cache of it)")
+    go_without("${npm_failed}")
     return()
 endif()
 
@@ -98,6 +100,8 @@ file(MAKE_DIRECTORY "${part}/LICENSES")
 # itself has none, and is ISC, by the author of @yowasp/runtime.
 file(COPY_FILE "${modules}/@yowasp/runtime/LICENSE.txt" "${part}/LICENSES/yowasp.txt")
 file(COPY_FILE "${modules}/nanotar/LICENSE" "${part}/LICENSES/nanotar.txt")
+# LLVM's regular expressions, from OpenBSD, in llvm.core.wasm.
+file(COPY_FILE "${source}/../licenses/llvm-regex.txt" "${part}/LICENSES/llvm-regex.txt")
 
 # What the page fetches on the first Build, by name and size, for its
 # progress bar: the package's files, then the assets, each by its path in
