@@ -7,7 +7,7 @@ times, holds the page's folder, its compiler and their license texts, and,
 unzipped and opened as file://, shows none of the four lines until Run,
 then exactly those and the title; served over HTTP, it builds and runs a
 learner's edit; and offline, where npm cannot install the page's
-compiler, no zip is made.
+compiler or its code editor, no zip is made.
 
   rebuild_test.py --source DIR --scratch DIR --cmake CMAKE [--unavailable WHY]
       (edited_main | zip | zip_offline)"""
@@ -71,8 +71,10 @@ class RebuildTest(unittest.TestCase):
         edited = text.replace('"Line 2 - Condition is true"', '"Line 2 - edited here"')
         self.assertNotEqual(edited, text, "main.cpp no longer writes line 2 as this test expects")
         lesson.write_text(edited, encoding="utf-8")
-        # The page's own programs are what this test examines: no compiler.
-        binary = build(source, "web_page", settings=["-DLOGICAL_OPERATORS_WEB_COMPILER=OFF"])
+        # The page's own programs are what this test examines: no compiler,
+        # no code editor.
+        binary = build(source, "web_page", settings=["-DLOGICAL_OPERATORS_WEB_COMPILER=OFF",
+                                                     "-DLOGICAL_OPERATORS_WEB_EDITOR=OFF"])
         with Browser() as browser:
             browser.open(page_url(binary / "web" / "page"))
             lines = browser.run("run-lesson")
@@ -101,11 +103,12 @@ class RebuildTest(unittest.TestCase):
         for folder, umask, environment in makes:
             source = options.scratch / folder
             copy_source_tree(source)
-            # AUTO: where this machine cannot have the compiler, the zip is
-            # still made, without it, and compared (its absence is
-            # web.zip_offline's to test).
+            # AUTO: where this machine cannot have the compiler or the code
+            # editor, the zip is still made, without them, and compared
+            # (their absence is web.zip_offline's to test).
             binary = build(source, "web_zip", environment, umask,
-                           settings=["-DLOGICAL_OPERATORS_WEB_COMPILER=AUTO"])
+                           settings=["-DLOGICAL_OPERATORS_WEB_COMPILER=AUTO",
+                                     "-DLOGICAL_OPERATORS_WEB_EDITOR=AUTO"])
             made = sorted(binary.glob("logical-operators-*-web.zip"))
             self.assertEqual(len(made), 1, made)
             zips.append(made[0])
@@ -119,13 +122,16 @@ class RebuildTest(unittest.TestCase):
             pages = [f"{page}{language}.html" for page in ["index", "teacher"]
                      for language in [""] + [f".{code}" for code in translated_languages()]]
             files = pages + ["lesson.css", "lesson.js", "wasi.js", "runner.js", "lesson-programs.js",
-                             "compiler/client.js", "compiler/worker.js", "compiler/files.js",
-                             "NOTICES.txt", "LICENSE.txt"]
+                             "lesson-editor.js", "compiler/client.js", "compiler/worker.js",
+                             "compiler/files.js", "NOTICES.txt", "LICENSE.txt"]
             folders = ["LICENSES/", "compiler/"]
             licenses = ["wasi-libc.txt", "llvm.txt", "Apache-2.0.txt", "CC0-1.0.txt"]
             unpacked = options.scratch / "unzipped"
             archive.extractall(unpacked)
             has_compiler = without_compiler(unpacked / top) is None
+            if "codeEditor = null;" not in (unpacked / top / "lesson-editor.js").read_text(encoding="utf-8"):
+                # The code editor's packages' license texts.
+                licenses.append("editor.txt")
             if has_compiler:
                 # Every file the page fetches for its compiler, as its list
                 # names them, with their license texts.
@@ -186,8 +192,9 @@ class RebuildTest(unittest.TestCase):
                    "npm_config_cache": str(options.scratch / "empty-npm-cache")}
         with self.assertRaises(AssertionError) as failed:
             build(source, "web_zip", offline)
-        self.assertIn("The web page's compiler is required, and npm could not install",
-                      " ".join(str(failed.exception).split()))
+        # The compiler's step or the code editor's, whichever fails first.
+        self.assertRegex(" ".join(str(failed.exception).split()),
+                         "The web page's (compiler|code editor) is required, and npm could not install")
         self.assertEqual(sorted(source.rglob("logical-operators-*-web.zip*")), [])
 
 
