@@ -165,13 +165,10 @@ class RebuildTest(unittest.TestCase):
         with LoopbackServer(unpacked / top) as server, Browser() as browser:
             browser.open(server.url)
             own = browser.learners_own_experiment()
-            browser.script(
-                "document.getElementById(arguments[0] + '-editor').open = true;"
-                "const code = document.getElementById(arguments[0] + '-code');"
-                "code.value = code.value.replace('set_console_title(\"logicdemo.test\")',"
-                "                                'set_console_title(\"my own\")')"
-                "    .replace('\"Line 2 - Condition is true\"', '\"Line 2 - my own\"');"
-                "code.dispatchEvent(new Event('input'));", own)
+            browser.open_editor(own)
+            browser.replace_code(own, browser.code(own).replace(
+                'set_console_title("logicdemo.test")', 'set_console_title("my own")').replace(
+                '"Line 2 - Condition is true"', '"Line 2 - my own"'))
             browser.driver.find_element("id", f"{own}-build").click()
             from selenium.webdriver.support.ui import WebDriverWait
             WebDriverWait(browser.driver, 300).until(lambda driver: driver.execute_script(
