@@ -16,8 +16,8 @@ import sys
 import unittest
 from pathlib import Path
 
-from browser import (EXPECTED_LINES, BrowserTestCase, LoopbackServer, page_url, skip,
-                     skip_unless_available, without_compiler)
+from browser import (EXPECTED_LINES, BrowserTestCase, LoopbackServer, editor_made, page_url, skip,
+                     skip_unless_available, without_code_editor, without_compiler)
 
 # The command line's options, which main() reads into it.
 options = argparse.Namespace()
@@ -93,6 +93,8 @@ class AccessibilityTest(BrowserTestCase):
         self.assertEqual(self.browser.script("return document.activeElement.id"), "lesson-run")
 
     def test_the_keyboard_alone_types_in_the_code_editor_and_leaves_it_by_tab(self):
+        if without_code_editor(options.page):
+            self.skipTest(without_code_editor(options.page))
         from selenium.webdriver.common.action_chains import ActionChains
         from selenium.webdriver.common.keys import Keys
         self.browser.open(page_url(options.page))
@@ -210,7 +212,7 @@ class AccessibilityTest(BrowserTestCase):
                     sections = [self.browser.script(
                         "return document.querySelector('.experiment .compiler').closest('section').id"), own]
                     for section in sections:
-                        self.assertEqual(self.browser.open_editor(section), "code")
+                        self.assertEqual(self.browser.open_editor(section), editor_made(options.page))
                     self.browser.replace_code(own, self.browser.code(own) + "int unfinished = 1")
                     for section in sections:
                         self.browser.driver.find_element("id", f"{section}-build").click()

@@ -59,6 +59,21 @@ def without_compiler(page):
     return files.splitlines()[0].removeprefix("// ") if ".compilerFiles = null;" in files else None
 
 
+def without_code_editor(page):
+    """Why the page in the folder `page` was made without its code editor,
+    as its lesson-editor.js says in its first line, or None where it has
+    one."""
+    script = (Path(page) / "lesson-editor.js").read_text(encoding="utf-8")
+    return script.splitlines()[0].removeprefix("// ") if ".codeEditor = null;" in script else None
+
+
+def editor_made(page):
+    """What takes the place of each editor's text box on the page in the
+    folder `page`: "code", its code editor, or "plain", the text box
+    itself, where the page was made without the code editor."""
+    return "plain" if without_code_editor(page) else "code"
+
+
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
 # The longest a program may take to run on the page, in seconds.

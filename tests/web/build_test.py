@@ -36,7 +36,8 @@ from pathlib import Path
 from urllib.parse import urlsplit
 
 from browser import (EXPECTED_LINES, EXPECTED_TITLE, Browser, BrowserTestCase, LoopbackServer,
-                     page_url, read_words, said, skip, skip_unless_available, without_compiler)
+                     editor_made, page_url, read_words, said, skip, skip_unless_available,
+                     without_compiler)
 
 # The command line's options, which main() reads into it.
 options = argparse.Namespace()
@@ -211,6 +212,8 @@ class BuildTest(BrowserTestCase):
             text=f"{warning} [-Wparentheses]")])
         self.assertIn(f"main.cpp:{line}:{column}: warning: {warning}", self.browser.script(
             "return document.querySelector('#' + arguments[0] + ' .compiler-output').textContent", section))
+        if editor_made(options.page) == "plain":
+            return
         # Marked in the code editor at its line, in the gutter, and from its
         # column, which its message leads to.
         self.browser.driver.find_element("css selector", f"#{section} .diagnostic").click()
@@ -261,11 +264,12 @@ return {focused: document.activeElement === host && root.activeElement === root.
             "               : host.shadowRoot.querySelector('.cm-scroller')).scrollTop = 0;", section)
 
     def test_a_compile_error_shows_its_line_runs_nothing_and_leads_to_the_line(self):
-        self.assertEqual(self.browser.open_editor(self.own), "code")
+        kind = self.browser.open_editor(self.own)
         from selenium.webdriver.common.keys import Keys
         # The learner types a statement without its semicolon, on a line of
         # its own at the end.
-        content = self.browser.editor_content(self.own)
+        content = (self.browser.editor_content(self.own) if kind == "code"
+                   else self.browser.driver.find_element("id", f"{self.own}-code"))
         content.send_keys(Keys.CONTROL, Keys.END)
         content.send_keys(Keys.ENTER, "int unfinished = 1")
         self.assertTrue(self.code(self.own).endswith("\nint unfinished = 1"), self.code(self.own)[-40:])
@@ -278,6 +282,8 @@ return {focused: document.activeElement === host && root.activeElement === root.
         self.assertEqual(self.browser.console_lines(self.own), [])
         self.assertTrue(self.browser.script("return document.getElementById(arguments[0] + '-output').hidden",
                                             self.own))
+        if kind == "plain":
+            return
         # Marked in the code editor too, in its gutter and at the place.
         self.assertEqual(self.browser.script(
             "const root = document.querySelector('#' + arguments[0] + '-editor .code-editor-host').shadowRoot;"
@@ -296,7 +302,7 @@ return {focused: document.activeElement === host && root.activeElement === root.
             (plain / "lesson-editor.js").write_text("(self.lessonPage ??= {}).codeEditor = null;\n",
                                                     encoding="utf-8")
             with LoopbackServer(plain) as without_editor:
-                for kind, url in [("code", self.server.url), ("plain", without_editor.url)]:
+                for kind, url in [(editor_made(options.page), self.server.url), ("plain", without_editor.url)]:
                     with self.subTest(kind):
                         self.browser.open(url)
                         # An error at the lesson's line 39, out of sight of
@@ -313,7 +319,8 @@ return {focused: document.activeElement === host && root.activeElement === root.
                         from selenium.webdriver.support.ui import WebDriverWait
                         try:  # the code editor scrolls at its next frame
                             WebDriverWait(self.browser.driver, 5).until(
-                                lambda driver: driver.execute_script(self.EDITOR_PLACE, self.own) == expected)
+                                lambda driver, expected=expected:
+                                driver.execute_script(self.EDITOR_PLACE, self.own) == expected)
                         except TimeoutException:
                             pass
                         self.assertEqual(self.browser.script(self.EDITOR_PLACE, self.own), expected)

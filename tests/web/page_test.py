@@ -34,7 +34,7 @@ import unittest
 from pathlib import Path
 from urllib.parse import urlsplit
 
-from browser import (EXPECTED_LINES, EXPECTED_TITLE, Browser, BrowserTestCase, page_url,
+from browser import (EXPECTED_LINES, EXPECTED_TITLE, Browser, BrowserTestCase, editor_made, page_url,
                      read_words, said, skip_unless_available)
 
 # The command line's options, which main() reads into it.
@@ -185,7 +185,7 @@ class PageTest(BrowserTestCase):
                 for section, _ in experiments_with_output():
                     self.browser.run(section)
                 # And the code editor, which the first editor opened loads.
-                self.assertEqual(self.browser.open_editor("lesson"), "code")
+                self.assertEqual(self.browser.open_editor("lesson"), editor_made(options.page))
                 requested = self.browser.requested_urls()
                 self.assertTrue(requested)
                 # Nor did the browser refuse one, or report an error.
@@ -475,7 +475,7 @@ class PageTest(BrowserTestCase):
     # The page's code editor as a copy of the page may have it, and what
     # takes the place of each editor's text box then.
     editor_cases = [
-        ("as made", None, "code"),
+        ("as made", None, None),
         ("without lesson-editor.js", "", "plain"),
         ("made without the code editor", "(self.lessonPage ??= {}).codeEditor = null;\n", "plain"),
         ("whose script fails as it loads", "throw new Error('not this time');\n", "plain"),
@@ -500,6 +500,7 @@ class PageTest(BrowserTestCase):
                     self.browser.open(page_url(copy))
                     loaded = [url for url in self.browser.requested_urls() if url.endswith("/lesson-editor.js")]
                     self.assertEqual(loaded, [], "the first load fetched the code editor")
+                    kind = kind or editor_made(options.page)
                     self.assertEqual(self.browser.open_editor(section), kind)
                     if script != "":
                         loaded = [url for url in self.browser.requested_urls() if url.endswith("/lesson-editor.js")]
