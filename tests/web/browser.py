@@ -250,8 +250,12 @@ class Browser:
             raise AssertionError(f"the code editor of {section_id} did not take the pasted code")
 
     def code(self, section_id):
-        """The code in the section's editor, as the page keeps and builds it."""
-        return self.script("return document.getElementById(arguments[0] + '-code').value", section_id)
+        """The code in the editor `section_id`, as it shows it: the code
+        editor's, where it has taken the text box's place, or the text
+        box's (lessonPage.editors gives each section's)."""
+        return self.script(
+            "const field = document.getElementById(arguments[0] + '-code');"
+            "return lessonPage.editors.get(field.closest('section').id).text()", section_id)
 
     def learners_own_experiment(self):
         """The id of the learners' own experiment's section on the page

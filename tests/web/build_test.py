@@ -386,10 +386,11 @@ return {focused: document.activeElement === host && root.activeElement === root.
                     "return box.scrollTop + box.clientHeight >= box.scrollHeight - 2", own))
                 height, greatest, page = self.browser.script(
                     "const box = document.getElementById(arguments[0] + '-output');"
-                    "return [box.getBoundingClientRect().height, parseFloat(getComputedStyle(box).maxHeight),"
+                    "return [box.getBoundingClientRect().height, getComputedStyle(box).maxHeight,"
                     "        document.documentElement.scrollHeight]", own)
-                self.assertLessEqual(height, greatest + 1)
-                self.assertLess(page, page_height + 2 * greatest)
+                self.assertRegex(greatest, r"^[\d.]+px$", "the console has no greatest height")
+                self.assertLessEqual(height, float(greatest[:-2]) + 1)
+                self.assertLess(page, page_height + 2 * float(greatest[:-2]))
                 self.assertTrue(self.browser.script(
                     "return document.getElementById(arguments[0] + '-stop').hidden", own))
                 self.assert_the_lesson_still_runs()
