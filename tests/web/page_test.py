@@ -517,6 +517,25 @@ class PageTest(BrowserTestCase):
                     self.browser.open(page_url(copy))
                     self.assertEqual(self.browser.code(section), code)
 
+    def test_the_code_editor_marks_a_stretch_of_code_for_the_page_and_takes_the_mark_away(self):
+        if editor_made(options.page) == "plain":
+            self.skipTest("the page was made without its code editor")
+        self.browser.open(page_url(options.page))
+        self.assertEqual(self.browser.open_editor("lesson"), "code")
+        line = 1 + options.source.read_text(encoding="utf-8").split("if (a && b)", 1)[0].count("\n")
+        marked = ("const root = document.querySelector('#lesson-editor .code-editor-host').shadowRoot;"
+                  "return [...root.querySelectorAll('.a-step')].map((mark) => [mark.textContent, mark.title])")
+        self.browser.script(
+            "const editor = lessonPage.editors.get('run-lesson');"
+            "editor.showLine(arguments[0], 9);"
+            "window.stepMark = editor.markRange({line: arguments[0], column: 9}, {line: arguments[0], column: 15},"
+            "                                   {className: 'a-step', title: 'a is looked at first'});", line)
+        from selenium.webdriver.support.ui import WebDriverWait
+        WebDriverWait(self.browser.driver, 5).until(lambda driver: driver.execute_script(marked))
+        self.assertEqual(self.browser.script(marked), [["a && b", "a is looked at first"]])
+        self.browser.script("window.stepMark.remove()")
+        self.assertEqual(self.browser.script(marked), [])
+
     def test_each_editor_lists_every_option_it_builds_with(self):
         flags = json.loads((Path(__file__).resolve().parents[2] / "web" / "compiler" / "flags.json").read_text(
             encoding="utf-8"))
