@@ -70,6 +70,14 @@ export default [
         rules: { "lesson/environment-named": "off" },
     },
     {
+        // The page's code editor, a module that the build bundles with its
+        // packages into one classic script, lesson-editor.js
+        // (web/editor/bundle.mjs), which the page loads.
+        files: ["web/editor/editor.js"],
+        languageOptions: { sourceType: "module", globals: globals.browser },
+        rules: { "lesson/environment-named": "off" },
+    },
+    {
         // Node's modules: what the build runs under node.
         files: ["**/*.mjs"],
         languageOptions: { sourceType: "module", globals: globals.node },

@@ -780,12 +780,17 @@ def make_web_zip(options):
         [f"-DLOGICAL_OPERATORS_WEB_COMPILER={options.web_compiler}"])
     page = tree / "build/web/web/page"
     # Where npm could not install the page's compiler the page goes without
-    # Build (web/compiler/Prepare.cmake), and the release maker hears of it
-    # here.
+    # Build (web/compiler/Prepare.cmake), and without its code editor it
+    # keeps plain text boxes (web/editor/Prepare.cmake); the release maker
+    # hears of either here.
     compiler = (page / "compiler/files.js").read_text(encoding="utf-8")
     if ".compilerFiles = null;" in compiler:
         warn("The web zip is made without the page's compiler, so without Build: "
              + compiler.splitlines()[0].removeprefix("// "))
+    editor = (page / "lesson-editor.js").read_text(encoding="utf-8")
+    if ".codeEditor = null;" in editor:
+        warn("The web zip is made without the page's code editor, so with plain text boxes: "
+             + editor.splitlines()[0].removeprefix("// "))
     shutil.copytree(page, stage / top)
     for path in [stage / top, *(stage / top).rglob("*")]:
         path.chmod(0o755 if path.is_dir() or path.stat().st_mode & stat.S_IXUSR else 0o644)

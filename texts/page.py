@@ -105,10 +105,12 @@ def run_box(name, button, output, words):
 def editor(name, source, words):
     """The section's main.cpp, to change and build with the page's compiler,
     folded until the learner opens it: the code as it came, which Reset
-    puts back, the Build button, the progress of the compiler's first fetch,
-    and what the compiler says, each warning and error by its line. (The
-    parser drops one line end just after <textarea>: the template's.)"""
-    return section("editor", words, ID=name, SOURCE=html.escape(source))
+    puts back, the options it is built with, and why, a box for its input,
+    the Build button, the progress of the compiler's first fetch, and what
+    the compiler says, each warning and error by its line. (The parser
+    drops one line end just after <textarea>: the template's.)"""
+    return section("editor", words, ID=name, SOURCE=html.escape(source),
+                   BUILD_OPTIONS=section("build-options", words))
 
 
 def experiment_section(experiment, words, lesson_source):

@@ -11,9 +11,12 @@
 // the page defers has run), what the learner's page's other scripts give:
 // lessonPage.ProgramRunner (runner.js), lessonPage.programs
 // (lesson-programs.js), and lessonPage.LearnerCompiler and
-// lessonPage.CompilerMessages (compiler/client.js), none of which the
-// teacher's page has; and on both pages lessonPage.compilerFiles
-// (compiler/files.js). Gives: lessonPage.forBenchmark, what
+// lessonPage.CompilerMessages (compiler/client.js), and, once a learner
+// first opens an editor, lessonPage.codeEditor (lesson-editor.js, which
+// this script loads then), none of which the teacher's page has; and on
+// both pages lessonPage.compilerFiles (compiler/files.js). Gives:
+// lessonPage.editors, each section's editor by the section's id (see
+// plainEditor for what one does), and lessonPage.forBenchmark, what
 // tests/web/benchmark.py drives: the promise of the page's compiled
 // programs, ownPrograms, and runInSection. All else stays in the block
 // below.
@@ -57,9 +60,7 @@
                 this.broken = true;
                 // No note cut short is left to come back after a reload.
                 this.remove(key);
-                const note = document.getElementById("storage-note");
-                note.textContent = say("STORAGE_FULL");
-                note.hidden = false;
+                document.getElementById("storage-note").textContent = say("STORAGE_FULL");
             }
         },
         remove(key) {
@@ -83,6 +84,7 @@
             // A field's own text, the code in an editor, is what it holds until
             // the learner changes it.
             field.value = saved === null ? field.defaultValue : saved;
+            editors.get(field.dataset.editorOf)?.setText(field.value);
         }
     }
 
@@ -108,7 +110,8 @@
         });
     }
 
-    // On a shared computer: the learner's answers taken away, once asked.
+    // On a shared computer: all the learner wrote taken away, once asked, the
+    // code in the editors and its input too, as its button's sentence says.
     function setUpClearing() {
         const button = document.getElementById("clear-answers");
         if (button === null) {
@@ -122,12 +125,15 @@
                 storage.remove(field.id);
                 restoreField(field);
             }
-            for (const marked of document.querySelectorAll(".verdict, .hint")) {
-                marked.hidden = true;
+            for (const said of document.querySelectorAll(".verdict, .hint")) {
+                said.replaceChildren();
             }
-            const note = document.getElementById("storage-note");
-            note.textContent = say("CLEARED");
-            note.hidden = false;
+            for (const section of document.querySelectorAll("section")) {
+                if (editors.has(section.id)) {
+                    forgetBuild(section);
+                }
+            }
+            document.getElementById("storage-note").textContent = say("CLEARED");
         });
     }
 
@@ -135,7 +141,11 @@
         element.textContent = say(right ? "RIGHT" : "WRONG") + text;
         element.classList.toggle("right", right);
         element.classList.toggle("wrong", !right);
-        element.hidden = false;
+    }
+
+    function showNoPrediction(element, text) {
+        element.textContent = text;
+        element.classList.remove("right", "wrong");
     }
 
     // The number of a "Line N" line, or null for any other line.
@@ -151,6 +161,77 @@
         return runs.flatMap((run) => (run.length > 1 && /^[1-9]+$/.test(run) ? [...run] : [run])).map(Number);
     }
 
+    // How a prediction of the lines a program writes is read, the main
+    // question's and each experiment's alike. A learner writes the lines in
+    // order, one a line or several on one, and may name a "Line N" line by
+    // its number alone ("2 4 5", "L2 L4 L5", "lines 2, 4 and 5", "Line 2,
+    // Line 4"). A line written out is compared by its letters, digits and
+    // operators alone: spaces, case and other punctuation do not count, so
+    // "a&&b is 1" is "a && b is 1" and "b is looked at" is "(b is looked at)".
+    // The page's words say which words may stand before a line's number
+    // (LINE_WORDS) and join numbers (JOINING_WORDS), in the page's language.
+    const KEPT = "\\p{L}\\p{N}&|!=<>%";
+    const JUNK = `[^${KEPT}]`;
+    const escaped = (text) => text.replace(/[\\^$.*+?()[\]{}|]/g, "\\$&");
+    // The letters, digits and operators of `text`, anything else between them.
+    const loosely = (text) => [...text.toLowerCase()].filter((character) => new RegExp(`[${KEPT}]`, "u").test(character))
+        .map(escaped).join(`${JUNK}*`);
+    const wordsOf = (name) => say(name).split(/\s+/).filter(Boolean).sort((a, b) => b.length - a.length).map(loosely);
+    const lineWord = () => `(?:${wordsOf("LINE_WORDS").join("|")})`;
+    const between = () => `(?:${JUNK}|(?<!\\p{L})(?:${wordsOf("JOINING_WORDS").join("|")})(?!\\p{L}))*`;
+
+    // What a learner may write for the line `written`: it written out, or, for
+    // a "Line N" line, its number, with or without a word for a line before
+    // it, but not as the start of the line written out wrongly.
+    function lineForms(written) {
+        const number = lineNumber(written);
+        if (number === null) {
+            return loosely(written);
+        }
+        const firstWord = /^Line \d+\W*(\w*)/.exec(written)[1];
+        const notWrittenOut = firstWord === "" ? "" : `(?!${JUNK}*${loosely(firstWord)})`;
+        return `(?:${loosely(written)}|(?:${lineWord()}${JUNK}*)?${number}${notWrittenOut})`;
+    }
+
+    // How many lines a learner wrote in `text`: a line of numbers names a line
+    // with each, any other line is one.
+    function linesNamed(text) {
+        const numbersOnly = new RegExp(`^${between()}(?:(?:${lineWord()}${JUNK}*)?\\d+${between()})+$`, "iu");
+        return text.split("\n").filter((line) => new RegExp(`[${KEPT}]`, "u").test(line))
+            .reduce((sum, line) => sum + (numbersOnly.test(line) ? numbersIn(line).length : 1), 0);
+    }
+
+    // How `prediction` compares with `lines`, the program's lines: {none}
+    // where it holds nothing; {same}; {differs: i}, where the program's line
+    // i (from 0) is not the one the learner wrote there; or {expected: n},
+    // where the learner wrote n lines, the program's first ones, and it wrote
+    // another number of them.
+    function compareLines(prediction, lines) {
+        if (!new RegExp(`[${KEPT}]`, "u").test(prediction)) {
+            return { none: true };
+        }
+        const forms = lines.map(lineForms);
+        for (let matched = forms.length; matched >= 0; matched--) {
+            const start = forms.slice(0, matched).map((form) => between() + form).join("");
+            const found = new RegExp(`^${start}(.*)$`, "isu").exec(prediction);
+            if (found === null) {
+                continue;
+            }
+            const rest = found[1];
+            if (new RegExp(`^${between()}$`, "iu").test(rest)) {
+                return matched === forms.length ? { same: true } : { expected: matched };
+            }
+            return matched === forms.length ? { expected: matched + linesNamed(rest) } : { differs: matched };
+        }
+        return { differs: 0 };
+    }
+
+    // "the first", "the second": the page's words for the line at `index`.
+    function ordinal(index) {
+        const ordinals = say("ORDINALS").split(/\s+/);
+        return index < ordinals.length ? ordinals[index] : `${index + 1}.`;
+    }
+
     function markLessonPredictions(lines) {
         const written = lines.map(lineNumber).filter((number) => number !== null);
         for (const condition of document.querySelectorAll("#predictions .condition")) {
@@ -160,71 +241,51 @@
             const verdict = condition.querySelector(".verdict");
             const hint = condition.querySelector(".hint");
             const fact = say(holds ? "HOLDS" : "FAILS", { line });
-            hint.hidden = true;
+            hint.replaceChildren();
             if (chosen === null) {
-                verdict.textContent = say("NO_PREDICTION", { fact });
-                verdict.classList.remove("right", "wrong");
-                verdict.hidden = false;
+                showNoPrediction(verdict, say("NO_PREDICTION", { fact }));
             } else {
                 const right = (chosen.value === "holds") === holds;
                 showVerdict(verdict, right, fact);
-                hint.hidden = right;
+                if (!right) {
+                    hint.append(condition.querySelector(".hint-text").content.cloneNode(true));
+                }
             }
         }
-        const predicted = numbersIn(document.getElementById("predicted-lines").value);
-        const same = predicted.length === written.length && predicted.every((n, i) => n === written[i]);
-        showVerdict(document.getElementById("predicted-lines-verdict"), same,
-                    say("LINES_WRITTEN", { lines: written.join(", ") }));
-    }
-
-    // A line as a learner may write it: spaces and case aside.
-    function normalised(line) {
-        return line.trim().replace(/\s+/g, " ").toLowerCase();
-    }
-
-    // What a learner predicted an experiment writes, one item a line: a line
-    // written out, or a "Line N" line named by its number alone, as the main
-    // question takes them ("2 4 5" for lines 2, 4 and 5).
-    function predictedLines(text) {
-        return text.split("\n").filter((line) => line.trim() !== "").flatMap((line) => (
-            /^[\d\s,;.]+$/.test(line) ? numbersIn(line).map((number) => ({ number }))
-                                      : [{ text: normalised(line) }]));
-    }
-
-    function sameLine(predicted, written) {
-        return predicted.number !== undefined ? lineNumber(written) === predicted.number
-                                              : normalised(written) === predicted.text;
+        const verdict = document.getElementById("predicted-lines-verdict");
+        const fact = say("LINES_WRITTEN", { lines: written.join(", ") });
+        const compared = compareLines(document.getElementById("predicted-lines").value, lines);
+        if (compared.none) {
+            showNoPrediction(verdict, say("NO_PREDICTION", { fact }));
+        } else {
+            showVerdict(verdict, compared.same === true, fact);
+        }
     }
 
     function markExperimentPrediction(section, lines) {
-        const field = section.querySelector("textarea");
         const verdict = section.querySelector(".verdict");
-        const predicted = predictedLines(field.value);
         const written = lines.filter((line) => line.trim() !== "");
-        if (predicted.length === 0) {
-            verdict.textContent = say("NO_EXPERIMENT_PREDICTION");
-            verdict.classList.remove("right", "wrong");
-            verdict.hidden = false;
-            return;
-        }
-        const compared = Math.min(predicted.length, written.length);
-        const differs = written.slice(0, compared).findIndex((line, i) => !sameLine(predicted[i], line));
-        if (differs >= 0) {
-            showVerdict(verdict, false, say("OTHER_LINE", { number: differs + 1, line: written[differs] }));
-        } else if (predicted.length !== written.length) {
-            showVerdict(verdict, false, say("OTHER_COUNT", { written: written.length, expected: predicted.length }));
+        const compared = compareLines(section.querySelector(".prediction textarea").value, written);
+        if (compared.none) {
+            showNoPrediction(verdict, say("NO_EXPERIMENT_PREDICTION"));
+        } else if (compared.differs !== undefined) {
+            showVerdict(verdict, false, say("OTHER_LINE", {
+                ordinal: ordinal(compared.differs), line: written[compared.differs] }));
+        } else if (compared.expected !== undefined) {
+            showVerdict(verdict, false, say("OTHER_COUNT", { written: written.length, expected: compared.expected }));
         } else {
             showVerdict(verdict, true, say("SAME_LINES"));
         }
     }
 
-    // A code box wider than the page scrolls sideways inside itself, and can
+    // A code box wider than the page scrolls sideways inside itself, and so
+    // does a console taller than its greatest height, downwards: either can
     // then be reached with the keyboard to scroll it.
     function markScrollingCode() {
         for (const box of document.querySelectorAll("pre")) {
-            const scrolls = box.scrollWidth > box.clientWidth;
-            box.classList.toggle("scrolls", scrolls);
-            if (scrolls) {
+            const sideways = box.scrollWidth > box.clientWidth;
+            box.classList.toggle("scrolls", sideways);
+            if (sideways || box.scrollHeight > box.clientHeight) {
                 box.tabIndex = 0;
             } else {
                 box.removeAttribute("tabindex");
@@ -287,7 +348,7 @@
             }
         }
         if (!busy && document.activeElement === stop) {
-            (section.querySelector(".run-button") || section.querySelector(".build-button")).focus();
+            [...section.querySelectorAll(".run-button, .build-button")].find((button) => !button.hidden)?.focus();
         }
         stop.hidden = !busy;
     }
@@ -307,10 +368,8 @@
     }
 
     function noteTitle(section) {
-        const note = section.querySelector(".title-note");
-        note.textContent = document.title === pageTitle ? say("TITLE_KEPT")
-                                                        : say("TITLE_GIVEN", { title: document.title });
-        note.hidden = false;
+        section.querySelector(".title-note").textContent = document.title === pageTitle
+            ? say("TITLE_KEPT") : say("TITLE_GIVEN", { title: document.title });
     }
 
     // What stopped a program that trapped, as the name of the page's words for
@@ -349,12 +408,40 @@
         }
     }
 
-    // Runs `module`, named `name`, in the run box of `section`, and shows what
-    // it writes as it writes it, exactly, in the order it comes, standard
-    // error apart from standard output by its look; then `ended(written, how)`
-    // gets what it wrote to standard output and how it ended, once it has.
+    // A console box keeps its newest line in view as the program writes, at
+    // the next frame, unless the learner has scrolled up in it to read: then
+    // it stays where they are, until they scroll down to its end again.
+    function keepNewestInView(output) {
+        output.dataset.newest = "true";
+        output.addEventListener("scroll", () => {
+            if (output.scrollTop + output.clientHeight >= output.scrollHeight - 2) {
+                output.dataset.newest = "true";
+            } else if (output.scrollTop < (output.scrolledTo ?? 0) - 2) {
+                output.dataset.newest = "false";
+            }
+        });
+    }
+
+    function scrollToNewest(output) {
+        if (output.dataset.newest === "true" && !output.scrollPending) {
+            output.scrollPending = true;
+            requestAnimationFrame(() => {
+                output.scrollPending = false;
+                output.scrollTop = output.scrollHeight;
+                output.scrolledTo = output.scrollTop;
+            });
+        }
+    }
+
+    // Runs `module`, named `name`, in the run box of `section`, with what the
+    // learner typed in the section's input box, if it has one, as its standard
+    // input, and shows what it writes as it writes it, exactly, in the order
+    // it comes, standard error apart from standard output by its look; then
+    // `ended(written, how)` gets what it wrote to standard output and how it
+    // ended, once it has.
     function runInSection(section, module, name, ended) {
         const output = section.querySelector(".console");
+        const inputNote = section.querySelector(".input-note");
         let written = "";
         const show = (fd, text) => {
             const last = output.lastElementChild;
@@ -367,6 +454,7 @@
                 span.append(document.createTextNode(text));
                 output.append(span);
             }
+            scrollToNewest(output);
             if (fd === 1) {
                 if (written === "") {
                     markNow("first-output");
@@ -375,8 +463,11 @@
             }
         };
         output.textContent = "";
+        output.dataset.newest = "true";
+        output.scrolledTo = 0;
         output.hidden = false;
-        section.querySelector(".title-note").hidden = true;
+        section.querySelector(".title-note").textContent = "";
+        inputNote.textContent = "";
         section.querySelector(".run-state").textContent = say("RUNNING");
         document.title = pageTitle;
         if (running !== null) {
@@ -390,6 +481,8 @@
                     message.chunks.forEach(([fd, text]) => show(fd, text));
                 } else if (message.type === "title") {
                     document.title = message.text;
+                } else if (message.type === "no-input") {
+                    inputNote.textContent = say("NO_INPUT");
                 } else if (message.type === "end") {
                     running = null;
                     noteTitle(section);
@@ -399,7 +492,8 @@
                 }
             },
         };
-        runner.run(module, [name]);
+        const input = section.querySelector(".program-input");
+        runner.run(module, [name], new TextEncoder().encode(input === null ? "" : input.value));
     }
 
     // The lines a program wrote: what ends in a line end, and any last line
@@ -412,20 +506,51 @@
         return lines;
     }
 
-    // Runs the page's own program of `section`, then marks the learner's
-    // predictions against what it wrote and shows the answers.
+    // What a section's Run runs is the program that its editor stands for:
+    // the page's own, built from the code as it came, until a Build of the
+    // learner's code succeeds; then the program that Build made, until Reset
+    // or another Build. After a failed Build the learner's code has no
+    // program, and Run is not offered until it has one again.
+    function showWhatRunRuns(section) {
+        const button = section.querySelector(".run-button");
+        if (button === null) {
+            return;
+        }
+        button.dataset.label ??= button.textContent;
+        button.textContent = section.built ? say("RUN_YOUR_BUILD") : button.dataset.label;
+        button.hidden = section.buildFailed === true;
+    }
+
+    // The section's editor back to its code as it came, with no Build of the
+    // learner's, nor what the compiler said of one.
+    function forgetBuild(section) {
+        section.built = null;
+        section.buildFailed = false;
+        section.querySelector(".build-messages").hidden = true;
+        section.querySelector(".diagnostics").textContent = "";
+        editors.get(section.id).markDiagnostics([]);
+        showWhatRunRuns(section);
+    }
+
+    // Runs the program of `section` that its editor stands for: the page's own,
+    // after which it marks the learner's predictions against what it wrote and
+    // shows the answers, or the learner's last Build.
     function runProgram(section) {
         const button = section.querySelector(".run-button");
-        if (isBusy(button) || runner === null) {
+        if (isBusy(button) || button.hidden || runner === null) {
             return;
         }
         markNow("run-pressed");
+        setBusy(section, true);
+        delete section.dataset.ran;
+        if (section.built) {
+            runInSection(section, section.built, "main", () => {});
+            return;
+        }
         const warnings = section.querySelector(".compiler");
         if (warnings !== null) {
             warnings.hidden = false;
         }
-        setBusy(section, true);
-        delete section.dataset.ran;
         ownPrograms.then((module) => runInSection(section, module, section.dataset.program, (written, how) => {
             if (how !== "exit") {
                 return;
@@ -462,13 +587,132 @@
         }
     }
 
-    // Moves the editor's caret to the start of `line` and shows it there.
-    function showLine(code, line) {
-        const lines = code.value.split("\n");
-        const start = lines.slice(0, line - 1).reduce((sum, text) => sum + text.length + 1, 0);
-        const end = start + (lines[line - 1] || "").length;
-        code.focus();
-        code.setSelectionRange(start, end);
+    // Each section's editor of its main.cpp, by the section's id: the plain
+    // text box of the page until the code editor takes its place.
+    const editors = new Map();
+
+    // The page's own editor: its <textarea>, with what the code editor
+    // (lesson-editor.js) does too, as far as a text box can. `text()` and
+    // `setText(text)` read and replace the code (setText as the page's, not as
+    // the learner's typing: nothing is kept for it); `showLine(line, column)`
+    // puts the caret there and brings the line into view; `markDiagnostics`
+    // marks the compiler's messages at their places, `markRange(from, to,
+    // {className, title})` a stretch of the code, and `clearMarks()` takes
+    // those away: a text box has no marks, and leaves the messages to the
+    // list of them, whose buttons lead to their lines.
+    function plainEditor(textarea) {
+        return {
+            element: textarea,
+            text: () => textarea.value,
+            setText(text) {
+                textarea.value = text;
+            },
+            focus: () => textarea.focus(),
+            showLine(line, column = 1) {
+                const lines = textarea.value.split("\n");
+                const start = lines.slice(0, line - 1).reduce((sum, text) => sum + text.length + 1, 0);
+                const at = start + Math.min(column - 1, (lines[line - 1] || "").length);
+                textarea.focus();
+                textarea.setSelectionRange(at, at);
+                // Which a text box does not scroll to by itself: there, in the middle.
+                const lineHeight = textarea.scrollHeight / lines.length;
+                textarea.scrollTop = Math.max(0, (line - 0.5) * lineHeight - textarea.clientHeight / 2);
+            },
+            markDiagnostics() {},
+            markRange: () => ({ remove() {} }),
+            clearMarks() {},
+        };
+    }
+
+    // lesson-editor.js, loaded once, when a learner first opens an editor: the
+    // first load of the page stays without it. It gives lessonPage.codeEditor,
+    // or, where the page was made without it, null; where it cannot load, the
+    // page keeps its text boxes.
+    let codeEditorLoaded = null;
+    function loadCodeEditor() {
+        codeEditorLoaded ??= new Promise((resolve) => {
+            const script = document.createElement("script");
+            script.src = "lesson-editor.js";
+            script.onload = script.onerror = () => resolve();
+            document.head.append(script);
+        });
+        return codeEditorLoaded;
+    }
+
+    // The code editor in place of the section's text box, where it can be had.
+    function upgradeEditor(section) {
+        const details = section.querySelector(".editor");
+        const textarea = section.querySelector(".code-editor");
+        let editor = null;
+        if (page.codeEditor) {
+            try {
+                editor = page.codeEditor.attach(textarea, textarea.labels[0].textContent);
+            } catch {
+                editor = null; // the text box stays
+            }
+        }
+        if (editor !== null) {
+            editors.set(section.id, editor);
+            textarea.labels[0].addEventListener("click", () => editor.focus());
+        }
+        details.dataset.editor = editor === null ? "plain" : "code";
+    }
+
+    // The moment a learner first opens a section's editor (its <details>): the
+    // code editor is loaded, once for the page, and takes the place of the
+    // section's text box. Whatever a Build of this section will need may be
+    // made ready from here.
+    function editorOpened(section) {
+        loadCodeEditor().then(() => upgradeEditor(section));
+    }
+
+    // What the compiler said of the learner's code, in the page's words where
+    // the page has its own for it.
+    function diagnosticText({ text, symbol }) {
+        const unavailable = /^'([^']+)' is unavailable: /.exec(text);
+        if (unavailable !== null) {
+            return say(unavailable[1] === "system" ? "UNAVAILABLE_PROGRAM" : "UNAVAILABLE_FILE",
+                       { name: unavailable[1] });
+        }
+        return symbol === undefined ? text : say("UNDEFINED_SYMBOL", { name: symbol });
+    }
+
+    // A warning or error in the section's list, a button that leads to its
+    // line in the editor where it has one.
+    function addDiagnostic(section, diagnostic) {
+        const severity = say(diagnostic.severity === "warning" ? "WARNING" : "ERROR");
+        const text = diagnosticText(diagnostic);
+        const item = document.createElement("li");
+        if (diagnostic.line === null) {
+            item.className = "diagnostic error";
+            item.textContent = say("DIAGNOSTIC_OF_THE_PROGRAM", { severity, text });
+        } else {
+            const goTo = document.createElement("button");
+            goTo.type = "button";
+            goTo.className = `diagnostic ${diagnostic.severity === "warning" ? "warning" : "error"}`;
+            goTo.textContent = say("DIAGNOSTIC", { line: diagnostic.line, column: diagnostic.column, severity, text });
+            goTo.addEventListener("click", () => editors.get(section.id).showLine(diagnostic.line, diagnostic.column));
+            item.append(goTo);
+            section.diagnostics.push({ line: diagnostic.line, column: diagnostic.column,
+                                       severity: diagnostic.severity === "warning" ? "warning" : "error",
+                                       message: text });
+        }
+        section.querySelector(".diagnostics").append(item);
+    }
+
+    // What a program that built lacks to run here: a main, or a page that runs
+    // threads. A thread's is said at the first line of code (not an #include)
+    // that names one.
+    function addLack(section, lacks, source) {
+        if (lacks === "main") {
+            addDiagnostic(section, { line: null, severity: "error", text: say("NO_MAIN") });
+            return;
+        }
+        const lines = source.split("\n");
+        const line = lines.findIndex((text) => !/^\s*#/.test(text) && /\b(j?thread|async)\b/.test(text));
+        addDiagnostic(section, line < 0 ? { line: null, severity: "error", text: say("NO_THREADS") } : {
+            line: line + 1, column: lines[line].search(/\b(j?thread|async)\b/) + 1, severity: "error",
+            text: say("NO_THREADS") });
     }
 
     function onCompilerMessage(message) {
@@ -487,23 +731,36 @@
                 percent: Math.floor((100 * message.done) / message.total),
             });
             progress.hidden = message.total === 0;
-        } else if (message.type === "messages") {
+            return;
+        }
+        if (message.type === "messages") {
             box.hidden = false;
             box.querySelector("pre").append(message.text);
             section.compilerMessages.add(message.text);
+            return;
+        }
+        building.delete(message.id);
+        section.querySelector(".build-progress").hidden = true;
+        if (message.lacks !== undefined) {
+            box.hidden = false;
+            addLack(section, message.lacks, section.builtSource);
+        }
+        editors.get(section.id).markDiagnostics(section.diagnostics);
+        markScrollingCode();
+        if (message.type === "built") {
+            WebAssembly.compile(message.wasm).then((module) => {
+                section.built = module;
+                showWhatRunRuns(section);
+                runInSection(section, module, "main", () => {});
+            }, (error) => finish(section, say("COULD_NOT_RUN", { reason: error.message })));
+        } else if (message.status !== undefined || message.lacks !== undefined) {
+            section.built = null;
+            section.buildFailed = true;
+            showWhatRunRuns(section);
+            const withheld = section.querySelector(".run-button") === null ? "" : ` ${say("RUN_WITHHELD")}`;
+            finish(section, say("BUILD_FAILED") + withheld);
         } else {
-            building.delete(message.id);
-            section.querySelector(".build-progress").hidden = true;
-            markScrollingCode();
-            if (message.type === "built") {
-                WebAssembly.compile(message.wasm).then(
-                    (module) => runInSection(section, module, "main", () => {}),
-                    (error) => finish(section, say("COULD_NOT_RUN", { reason: error.message })));
-            } else if (message.status !== undefined) {
-                finish(section, say("BUILD_FAILED"));
-            } else {
-                finish(section, say("COMPILER_FAILED", { reason: message.error }));
-            }
+            finish(section, say("COMPILER_FAILED", { reason: message.error }));
         }
     }
 
@@ -516,34 +773,36 @@
         if (compiler === null) {
             compiler = new page.LearnerCompiler(onCompilerMessage);
         }
-        const code = section.querySelector(".code-editor");
         const box = section.querySelector(".build-messages");
-        const list = box.querySelector(".diagnostics");
         box.hidden = true;
         box.querySelector("pre").textContent = "";
-        list.textContent = "";
-        section.compilerMessages = new page.CompilerMessages(({ line, column, severity, text }) => {
-            const item = document.createElement("li");
-            const goTo = document.createElement("button");
-            goTo.type = "button";
-            goTo.className = `diagnostic ${severity === "warning" ? "warning" : "error"}`;
-            goTo.textContent = say("DIAGNOSTIC", {
-                line, column, severity: say(severity === "warning" ? "WARNING" : "ERROR"), text });
-            goTo.addEventListener("click", () => showLine(code, line));
-            item.append(goTo);
-            list.append(item);
-        });
+        section.querySelector(".diagnostics").textContent = "";
+        section.diagnostics = [];
+        editors.get(section.id).markDiagnostics([]);
+        section.compilerMessages = new page.CompilerMessages((diagnostic) => addDiagnostic(section, diagnostic));
         setBusy(section, true);
         delete section.dataset.ran;
         section.querySelector(".console").hidden = true;
-        section.querySelector(".title-note").hidden = true;
+        section.querySelector(".title-note").textContent = "";
+        section.querySelector(".input-note").textContent = "";
         section.querySelector(".run-state").textContent = say("BUILDING");
-        building.set(compiler.build(code.value), section);
+        // The text box holds what the editor holds, and is what is kept and built.
+        section.builtSource = section.querySelector(".code-editor").value;
+        building.set(compiler.build(section.builtSource), section);
     }
 
     function setUpEditor(section) {
         const code = section.querySelector(".code-editor");
         const build = section.querySelector(".build-button");
+        code.dataset.editorOf = section.id;
+        editors.set(section.id, plainEditor(code));
+        const details = section.querySelector(".editor");
+        details.addEventListener("toggle", () => {
+            if (details.open && details.dataset.opened === undefined) {
+                details.dataset.opened = "true";
+                editorOpened(section);
+            }
+        });
         const why = page.LearnerCompiler.unavailable();
         if (why !== null) {
             const note = section.querySelector(".build-note");
@@ -559,7 +818,9 @@
                 return;
             }
             code.value = code.defaultValue;
+            editors.get(section.id).setText(code.defaultValue);
             storage.remove(code.id);
+            forgetBuild(section);
         });
     }
 
@@ -670,6 +931,10 @@
     function start() {
         startRunner();
         page.forBenchmark = { ownPrograms, runInSection };
+        page.editors = editors;
+        for (const editor of document.querySelectorAll(".editor")) {
+            setUpEditor(editor.closest("section"));
+        }
         keepPredictions();
         setUpClearing();
         setUpPrinting();
@@ -677,12 +942,12 @@
         setUpCompilerDownload();
         markScrollingCode();
         window.addEventListener("resize", markScrollingCode);
+        for (const output of document.querySelectorAll(".console")) {
+            keepNewestInView(output);
+        }
         for (const section of document.querySelectorAll("[data-program]")) {
             addCompilerMessages(section);
             section.querySelector(".run-button").addEventListener("click", () => runProgram(section));
-        }
-        for (const editor of document.querySelectorAll(".editor")) {
-            setUpEditor(editor.closest("section"));
         }
         for (const stop of document.querySelectorAll(".stop-button")) {
             stop.addEventListener("click", () => stopSection(stop.closest("section")));

@@ -5,12 +5,13 @@
 // opened from file:// may not start a worker from a file, but may from a
 // blob: URL, which the page's CSP must allow: worker-src blob:.
 //
-// The protocol. The page posts {id, module, args, limits}: a compiled
-// WebAssembly.Module (posting one costs no new compilation), argv, and
-// {bytes, lines}, how much output to let through. The worker answers with
-// messages carrying the same id:
+// The protocol. The page posts {id, module, args, input, limits}: a compiled
+// WebAssembly.Module (posting one costs no new compilation), argv, standard
+// input's bytes, and {bytes, lines}, how much output to let through. The
+// worker answers with messages carrying the same id:
 //   {id, type: "output", chunks: [[fd, text], ...]}  for each write, at once
 //   {id, type: "title", text}
+//   {id, type: "no-input"}                           it read an empty input
 //   {id, type: "end", how: "exit", status}
 //   {id, type: "end", how: "limit"}                  output was cut there
 //   {id, type: "end", how: "trap", name, message}    the error's own words
@@ -29,7 +30,7 @@
     function runnerWorker(scope) {
         class LimitReached {}
 
-        scope.onmessage = ({ data: { id, module, args, limits } }) => {
+        scope.onmessage = ({ data: { id, module, args, input, limits } }) => {
             const post = (message) => scope.postMessage({ id, ...message });
             const decoders = { 1: new TextDecoder(), 2: new TextDecoder() };
             let chunks = [];
@@ -67,9 +68,13 @@
                 flush();
                 post({ type: "title", text });
             };
+            const readWithoutInput = () => {
+                flush();
+                post({ type: "no-input" });
+            };
 
             try {
-                const status = runWasiProgram(module, { args, write, setTitle });
+                const status = runWasiProgram(module, { args, input, write, setTitle, readWithoutInput });
                 flush();
                 post({ type: "end", how: "exit", status });
             } catch (error) {
@@ -112,14 +117,15 @@
             return worker;
         }
 
-        // Starts `module` with `args`; a program still running is stopped first.
-        run(module, args) {
+        // Starts `module` with `args` and `input`, its standard input's bytes; a
+        // program still running is stopped first.
+        run(module, args, input = new Uint8Array()) {
             if (this.current !== null) this.stop();
             this.current = this.nextId++;
             if (this.failure) {
                 this.receive({ id: this.current, type: "end", how: "error", message: this.failure });
             } else {
-                this.worker.postMessage({ id: this.current, module, args, limits: this.limits });
+                this.worker.postMessage({ id: this.current, module, args, input, limits: this.limits });
             }
             return this.current;
         }

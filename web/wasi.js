@@ -1,7 +1,8 @@
 // A WASI (preview 1) for the lesson's programs, and the learner's: no more
-// than they use. They write to standard output and error, may read an empty
-// standard input, take their arguments, set the page's title and exit with
-// a status; they open no files, and there are none to open. Any other WASI
+// than they use. They write to standard output and error, read standard
+// input, which holds what the learner typed for it, take their arguments,
+// set the page's title and exit with a status; they open no files, and there
+// are none to open. Any other WASI
 // function answers ENOSYS, "not implemented", as a system without it would.
 // (npm's WASI shims do more, in more code, for programs that need files.)
 //
@@ -11,11 +12,15 @@
 "use strict";
 
 // Runs `module`, a WebAssembly.Module built for wasm32-wasi, to its end and
-// returns its exit status. `args` become argv (argv[0] first);
+// returns its exit status. `args` become argv (argv[0] first); `input`, a
+// Uint8Array, its standard input, after which it reads an end of file;
 // `write(fd, bytes)` gets what it writes to descriptor 1 or 2;
-// `setTitle(text)` gets the title it gives itself. Whatever these throw, or
-// a trap (WebAssembly.RuntimeError), ends the program and is thrown on.
-(self.lessonPage ??= {}).runWasiProgram = function runWasiProgram(module, { args, write, setTitle }) {
+// `setTitle(text)` gets the title it gives itself; and `readWithoutInput()`
+// is called once, at its first read, where `input` is empty. Whatever these
+// throw, or a trap (WebAssembly.RuntimeError), ends the program and is
+// thrown on.
+(self.lessonPage ??= {}).runWasiProgram = function runWasiProgram(
+    module, { args, input = new Uint8Array(), write, setTitle, readWithoutInput = () => {} }) {
     const SUCCESS = 0, BADF = 8, NOSYS = 52, SPIPE = 70; // errno values
     const CHARACTER_DEVICE = 2; // filetype
     const RIGHT_READ = 1n << 1n, RIGHT_WRITE = 1n << 6n;
@@ -29,6 +34,8 @@
     const bytesAt = (address, length) => new Uint8Array(memory.buffer, address, length);
     const isOpen = [true, true, true]; // standard input, output, error
     const argBytes = args.map((arg) => new TextEncoder().encode(arg + "\0"));
+    let inputRead = 0;
+    let saidNoInput = false;
 
     // Each (address, length) pair of an iovec array.
     function* iovecs(address, count) {
@@ -71,7 +78,19 @@
         },
         fd_read(fd, iovecsAt, count, readAt) {
             if (fd !== 0 || !isOpen[fd]) return BADF;
-            view().setUint32(readAt, 0, true); // standard input is empty
+            if (input.length === 0 && !saidNoInput) {
+                saidNoInput = true;
+                readWithoutInput();
+            }
+            let read = 0;
+            for (const [address, length] of iovecs(iovecsAt, count)) {
+                const chunk = input.subarray(inputRead, inputRead + length);
+                bytesAt(address, chunk.length).set(chunk);
+                inputRead += chunk.length;
+                read += chunk.length;
+                if (chunk.length < length) break;
+            }
+            view().setUint32(readAt, read, true); // 0: the end of the input
             return SUCCESS;
         },
         fd_seek(fd) {

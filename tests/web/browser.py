@@ -66,6 +66,22 @@ PAPERS = {"A4": (8.27, 11.69), "Letter": (8.5, 11.0)}
 # What reads a printout, from Debian's poppler-utils.
 PDF_TOOLS = ("pdfinfo", "pdftotext")
 
+
+def without_code_editor(page):
+    """Why the page in the folder `page` was made without its code editor,
+    as its lesson-editor.js says in its first line, or None where it has
+    one."""
+    script = (Path(page) / "lesson-editor.js").read_text(encoding="utf-8")
+    return script.splitlines()[0].removeprefix("// ") if ".codeEditor = null;" in script else None
+
+
+def editor_made(page):
+    """What takes the place of each editor's text box on the page in the
+    folder `page`: "code", its code editor, or "plain", the text box
+    itself, where the page was made without the code editor."""
+    return "plain" if without_code_editor(page) else "code"
+
+
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
 # The longest a program may take to run on the page, in seconds.
@@ -219,6 +235,54 @@ class Browser:
         text = self.script(
             "return document.querySelector('#' + arguments[0] + ' .console').textContent", section_id)
         return text.split("\n")[:-1] if text else []
+
+    def open_editor(self, section_id):
+        """Opens the editor `section_id` (the experiment's section's id, or
+        "lesson" in the section that runs the lesson), as a learner does,
+        and waits until the code editor, or the page's plain text box where
+        the code editor cannot be had, is in place there; gives back which,
+        "code" or "plain"."""
+        from selenium.webdriver.support.ui import WebDriverWait
+        self.script("document.getElementById(arguments[0] + '-editor').open = true", section_id)
+        found = "return document.getElementById(arguments[0] + '-editor').dataset.editor"
+        WebDriverWait(self.driver, RUN_TIMEOUT, poll_frequency=0.05).until(
+            lambda driver: driver.execute_script(found, section_id))
+        return self.script(found, section_id)
+
+    def editor_content(self, section_id):
+        """The element of the section's code editor that takes the
+        learner's typing, inside its shadow root."""
+        return self.script("return document.querySelector('#' + arguments[0] + '-editor .code-editor-host')"
+                           ".shadowRoot.querySelector('.cm-content')", section_id)
+
+    def replace_code(self, section_id, code):
+        """Puts `code` in place of all the code in the section's editor, as
+        a learner does who selects it all and pastes: in the code editor by
+        Ctrl+A and a paste, in the text box by its value."""
+        if self.open_editor(section_id) == "plain":
+            self.script("const field = document.getElementById(arguments[0] + '-code');"
+                        "field.value = arguments[1];"
+                        "field.dispatchEvent(new Event('input'));", section_id, code)
+            return
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
+        content = self.editor_content(section_id)
+        content.click()
+        ActionChains(self.driver).key_down(Keys.CONTROL).send_keys("a").key_up(Keys.CONTROL).perform()
+        self.script("const paste = new DataTransfer();"
+                    "paste.setData('text/plain', arguments[1]);"
+                    "arguments[0].dispatchEvent(new ClipboardEvent('paste', {clipboardData: paste, bubbles: true}));",
+                    content, code)
+        if self.code(section_id) != code:
+            raise AssertionError(f"the code editor of {section_id} did not take the pasted code")
+
+    def code(self, section_id):
+        """The code in the editor `section_id`, as it shows it: the code
+        editor's, where it has taken the text box's place, or the text
+        box's (lessonPage.editors gives each section's)."""
+        return self.script(
+            "const field = document.getElementById(arguments[0] + '-code');"
+            "return lessonPage.editors.get(field.closest('section').id).text()", section_id)
 
     def learners_own_experiment(self):
         """The id of the learners' own experiment's section on the page

@@ -1,13 +1,15 @@
 """The web steps that npm serves, where its registry refuses, fails or stays
 silent and npm's cache holds nothing for it: the page's compiler step
-(web/compiler/Prepare.cmake) makes the page without Build, and the install
-of axe-core (NpmCi.cmake) skips, each within seconds, saying why in npm's
-own words; where the page's compiler is required, the step fails and leaves
-no folder.
+(web/compiler/Prepare.cmake) makes the page without Build, its code
+editor's step (web/editor/Prepare.cmake) makes it with plain text boxes,
+and the install of axe-core (NpmCi.cmake) skips, each within seconds,
+saying why in npm's own words; where the page's compiler or code editor is
+required, its step fails and leaves no folder.
 
   npm_registry_test.py --source DIR --scratch DIR --cmake CMAKE"""
 
 import argparse
+import dataclasses
 import http.server
 import os
 import re
@@ -73,6 +75,31 @@ class Registry:
 ANSWERS = [("refused", "ECONNREFUSED"), ("failing", "E500"), ("silent", "FETCH_ERROR")]
 
 
+@dataclasses.dataclass
+class PagePart:
+    """One of the page's parts that npm brings, as its step makes it."""
+    name: str  # as the step's messages name it
+    step: str  # the step's script, in the source tree
+    note: str  # the one file that the page made without it holds
+    npm_name: str  # what npm could not install, as the note names it
+    given: str  # what the note sets to null in lessonPage
+    warning: str  # the step's warning, where it makes the page without it
+    settings: tuple = ()  # the step's other settings: (name, path in the source tree)
+
+    @property
+    def folder(self):
+        return self.name.replace(" ", "-")
+
+
+PAGE_PARTS = [
+    PagePart("compiler", "web/compiler/Prepare.cmake", "compiler/files.js", "@yowasp/clang",
+             "compilerFiles", "without its compiler, so without Build",
+             (("PLATFORM", "platform"),)),
+    PagePart("code editor", "web/editor/Prepare.cmake", "lesson-editor.js", "CodeMirror",
+             "codeEditor", "without its code editor, so with plain text boxes"),
+]
+
+
 class NpmRegistryTest(unittest.TestCase):
     def setUp(self):
         shutil.rmtree(options.scratch, ignore_errors=True)
@@ -95,52 +122,62 @@ class NpmRegistryTest(unittest.TestCase):
                              env=environment, capture_output=True, text=True, check=False)
         return ran.returncode, ran.stdout + ran.stderr, time.monotonic() - started
 
-    def compiler(self, registry, mode, npm_settings=()):
-        out = options.scratch / f"out-{registry.answer}-{mode}"
+    def page_part(self, part, registry, mode, npm_settings=()):
+        """The page's `part` as its step makes it in `mode`: (the folder it
+        makes, status, output, seconds)."""
+        out = options.scratch / f"out-{part.folder}-{registry.answer}-{mode}"
+        settings = {name: options.source / path for name, path in part.settings}
         status, said, seconds = self.run_script(
-            registry, options.source / "web/compiler/Prepare.cmake", npm_settings,
-            PLATFORM=options.source / "platform", WORK=options.scratch / "npm", OUT=out,
-            MODE=mode)
+            registry, options.source / part.step, npm_settings, **settings,
+            WORK=options.scratch / f"npm-{part.folder}", OUT=out, MODE=mode)
         return out, status, said, seconds
 
     def test_each_step_says_why_within_seconds(self):
         for answer, code in ANSWERS:
-            with self.subTest(answer), Registry(answer) as registry:
+            with Registry(answer) as registry:
                 npm_said = r'npm ping says "[^"\n]+" \(' + code + r"\)"
 
-                out, status, said, seconds = self.compiler(registry, "AUTO")
-                self.assertEqual(status, 0, said)
-                self.assertLess(seconds, SKIP_SECONDS, said)
-                self.assertIn("without its compiler, so without Build", said)
-                note = out / "compiler/files.js"
-                self.assertEqual(sorted(path for path in out.rglob("*") if path.is_file()),
-                                 [note])
-                self.assertRegex(note.read_text(encoding="utf-8"),
-                                 r"^// This copy of the page has no compiler: npm could not "
-                                 r"install @yowasp/clang: " + npm_said + r"\.\n.*\n"
-                                 r"\(self.lessonPage \?\?= {}\).compilerFiles = null;\n$")
+                for part in PAGE_PARTS:
+                    with self.subTest(answer=answer, part=part.name):
+                        out, status, said, seconds = self.page_part(part, registry, "AUTO")
+                        self.assertEqual(status, 0, said)
+                        self.assertLess(seconds, SKIP_SECONDS, said)
+                        self.assertIn(part.warning, said)
+                        note = out / part.note
+                        self.assertEqual(sorted(path for path in out.rglob("*")
+                                                if path.is_file()), [note])
+                        self.assertRegex(note.read_text(encoding="utf-8"),
+                                         "^// This copy of the page has no "
+                                         + re.escape(f"{part.name}: npm could not install "
+                                                     f"{part.npm_name}: ") + npm_said
+                                         + r"\.\n.*\n\(self.lessonPage \?\?= {}\)\."
+                                         + part.given + r" = null;\n$")
 
-                folder = options.scratch / f"axe-{answer}"
-                status, said, seconds = self.run_script(
-                    registry, options.source / "tests/web/NpmCi.cmake",
-                    SOURCE=options.source / "tests/web", FOLDER=folder)
-                self.assertEqual(status, 0, said)
-                self.assertLess(seconds, SKIP_SECONDS, said)
-                self.assertRegex(said, r"^Skipped: npm could not install axe-core: " + npm_said
-                                 + "\n$")
-                self.assertEqual(Path(f"{folder}.unavailable").read_text(encoding="utf-8"),
-                                 said.removeprefix("Skipped: ").strip())
+                with self.subTest(answer=answer, part="axe-core"):
+                    folder = options.scratch / f"axe-{answer}"
+                    status, said, seconds = self.run_script(
+                        registry, options.source / "tests/web/NpmCi.cmake",
+                        SOURCE=options.source / "tests/web", FOLDER=folder)
+                    self.assertEqual(status, 0, said)
+                    self.assertLess(seconds, SKIP_SECONDS, said)
+                    self.assertRegex(said, r"^Skipped: npm could not install axe-core: "
+                                     + npm_said + "\n$")
+                    self.assertEqual(Path(f"{folder}.unavailable").read_text(encoding="utf-8"),
+                                     said.removeprefix("Skipped: ").strip())
 
-    def test_where_the_compiler_is_required_it_fails_and_leaves_no_folder(self):
+    def test_where_a_part_is_required_its_step_fails_and_leaves_no_folder(self):
         # A release waits as npm waits, with npm's own retries: here none.
-        with Registry("refused") as registry:
-            out, status, said, _ = self.compiler(registry, "ON", [("fetch_retries", "0")])
-        self.assertNotEqual(status, 0, said)
-        self.assertRegex(" ".join(said.split()), re.escape(
-            "The web page's compiler is required, and npm could not install @yowasp/clang: "
-            'npm ci says "FetchError: request to http://127.0.0.1:9/') + r"[^ ]+ "
-            + re.escape('failed, reason: connect ECONNREFUSED 127.0.0.1:9" (ECONNREFUSED)'))
-        self.assertFalse(out.exists() or Path(f"{out}.part").exists())
+        for part in PAGE_PARTS:
+            with self.subTest(part.name), Registry("refused") as registry:
+                out, status, said, _ = self.page_part(part, registry, "ON",
+                                                      [("fetch_retries", "0")])
+                self.assertNotEqual(status, 0, said)
+                self.assertRegex(" ".join(said.split()), re.escape(
+                    f"The web page's {part.name} is required, and npm could not install "
+                    f'{part.npm_name}: npm ci says "FetchError: request to http://127.0.0.1:9/')
+                    + r"[^ ]+ " + re.escape(
+                        'failed, reason: connect ECONNREFUSED 127.0.0.1:9" (ECONNREFUSED)'))
+                self.assertFalse(out.exists() or Path(f"{out}.part").exists())
 
 
 def main():

@@ -27,6 +27,7 @@ LANG/, for each --language."""
 
 import argparse
 import html
+import json
 import re
 import shutil
 import sys
@@ -36,8 +37,8 @@ from pathlib import Path
 from urllib.parse import urlsplit
 
 from browser import (EXPECTED_LINES, EXPECTED_TITLE, PAPERS, PDF_TOOLS, Browser,
-                     BrowserTestCase, page_url, read_words, said, skip_unless_available,
-                     without_compiler)
+                     BrowserTestCase, editor_made, page_url, read_words, said,
+                     skip_unless_available, without_compiler)
 
 # The command line's options, which main() reads into it.
 options = argparse.Namespace()
@@ -70,18 +71,29 @@ def said_of_lines(section, lines, verdict):
     program of `section` writes, once it has run: `verdict` is
     ("SAME_LINES", None) where the prediction is those lines, ("OTHER_LINE",
     n) where it differs first at their line n, ("OTHER_COUNT", n) where it
-    names n lines more than they are. The main question says which lines
-    the program wrote, whatever differs."""
+    names n lines more than they are, ("NONE", None) where it is empty. The
+    main question says which lines the program wrote, whatever differs."""
     key, value = verdict
     if section == "run-lesson":
         fact = said(words, "LINES_WRITTEN", lines=", ".join(line_numbers(lines)))
+        if key == "NONE":
+            return said(words, "NO_PREDICTION", fact=fact)
+    elif key == "NONE":
+        return said(words, "NO_EXPERIMENT_PREDICTION")
     elif key == "OTHER_LINE":
-        fact = said(words, key, number=value, line=lines[value - 1])
+        fact = said(words, key, ordinal=said(words, "ORDINALS").split()[value - 1], line=lines[value - 1])
     elif key == "OTHER_COUNT":
         fact = said(words, key, written=len(lines), expected=len(lines) + value)
     else:
         fact = said(words, key)
     return words["SAY_RIGHT" if key == "SAME_LINES" else "SAY_WRONG"] + fact
+
+
+def by_number_or_written_out(lines, written_out=lambda line: line):
+    """Each of `lines` by its number where it is a "Line N" line, and as
+    `written_out` writes it where not."""
+    return [match.group(1) if match else written_out(line)
+            for line, match in ((line, re.match(r"Line (\d) ", line)) for line in lines)]
 
 
 def hints_for_conditions():
@@ -175,6 +187,8 @@ class PageTest(BrowserTestCase):
                 self.browser.run("run-lesson")
                 for section, _ in experiments_with_output():
                     self.browser.run(section)
+                # And the code editor, which the first editor opened loads.
+                self.assertEqual(self.browser.open_editor("lesson"), editor_made(options.page))
                 requested = self.browser.requested_urls()
                 self.assertTrue(requested)
                 # Nor did the browser refuse one, or report an error.
@@ -220,10 +234,11 @@ class PageTest(BrowserTestCase):
                         f"condition-{number}-{choice}"))
                 self.assertEqual(self.browser.script(
                     "return document.getElementById('predicted-lines').value"), lines)
+                # Nothing said of them yet.
                 for number in range(1, 5):
-                    self.assertTrue(self.browser.script(
-                        "return document.getElementById(arguments[0]).hidden",
-                        f"condition-{number}-verdict"))
+                    self.assertEqual(self.browser.script(
+                        "return document.getElementById(arguments[0]).textContent",
+                        f"condition-{number}-verdict"), "")
 
                 self.browser.run("run-lesson")
                 for number, right in enumerate(rights, start=1):
@@ -235,21 +250,36 @@ class PageTest(BrowserTestCase):
     # their numbers (for "Line N" lines alone) and the lines themselves, and
     # what the page says of it: that they are the lines, or at which of the
     # program's lines it differs, or how many more or fewer lines it
-    # expected. The main question's field takes one line of numbers; an
-    # experiment's, anything.
-    NUMBERS, MANY_LINES = "numbers", "many lines"
+    # expected. A case that NUMBERS needs its lines all "Line N" lines,
+    # WORDS some other line among them; MANY_LINES is written on more than
+    # one line, which the main question's field, of one line, cannot take.
+    NUMBERS, WORDS, MANY_LINES = "numbers", "words", "many lines"
     SAME = ("SAME_LINES", None)
     line_cases = [
         ("by number", {NUMBERS}, lambda numbers, lines: " ".join(numbers), SAME),
         ("by number, with commas", {NUMBERS}, lambda numbers, lines: ", ".join(numbers), SAME),
         ("by number, together", {NUMBERS}, lambda numbers, lines: "".join(numbers), SAME),
         ("by number, a line each", {NUMBERS, MANY_LINES}, lambda numbers, lines: "\n".join(numbers), SAME),
+        ("L and the number", {NUMBERS}, lambda numbers, lines: " ".join(f"L{n}" for n in numbers), SAME),
+        ("lines and the numbers, with and", {NUMBERS},
+         lambda numbers, lines: f"lines {', '.join(numbers[:-1])} and {numbers[-1]}", SAME),
+        ("Line and the number, each, in capitals", {NUMBERS},
+         lambda numbers, lines: ", ".join(f"LINE {n}" for n in numbers), SAME),
         ("written out, in capitals, spaced wider", {MANY_LINES},
          lambda numbers, lines: "\n".join("  " + line.upper().replace(" ", "  ") for line in lines), SAME),
+        ("by number where it has one, written out where not, on one line", set(),
+         lambda numbers, lines: " ".join(by_number_or_written_out(lines)), SAME),
+        ("written out without spaces around operators, nor brackets", {WORDS, MANY_LINES},
+         lambda numbers, lines: "\n".join(by_number_or_written_out(lines, lambda line: re.sub(
+             r"\s*([&|!=<>]+)\s*", r"\1", line).replace("(", "").replace(")", ""))), SAME),
+        ("nothing", set(), lambda numbers, lines: "", ("NONE", None)),
         ("a line it never writes, first", {NUMBERS},
          lambda numbers, lines: " ".join(["9"] + numbers), ("OTHER_LINE", 1)),
         ("its first line a letter short", {MANY_LINES},
-         lambda numbers, lines: "\n".join([lines[0][:-1]] + lines[1:]), ("OTHER_LINE", 1)),
+         lambda numbers, lines: "\n".join([re.sub(r"\w(?=\W*$)", "", lines[0])] + lines[1:]),
+         ("OTHER_LINE", 1)),
+        ("its second line left out", {NUMBERS},
+         lambda numbers, lines: " ".join(numbers[:1] + numbers[2:]), ("OTHER_LINE", 2)),
         ("all but its last line", {NUMBERS},
          lambda numbers, lines: " ".join(numbers[:-1]), ("OTHER_COUNT", -1)),
         ("a line more, written out", {NUMBERS, MANY_LINES},
@@ -270,6 +300,7 @@ class PageTest(BrowserTestCase):
                 for section, field_id, verdict_id, lines in targets:
                     numbers = line_numbers(lines)
                     if (numbers is None and self.NUMBERS in needs) or (
+                            numbers is not None and self.WORDS in needs) or (
                             section == "run-lesson" and self.MANY_LINES in needs):
                         continue
                     field = self.browser.driver.find_element("id", field_id)
@@ -293,7 +324,7 @@ class PageTest(BrowserTestCase):
         self.browser.run("run-lesson")
         hints = self.browser.script(
             "return [1, 2, 3, 4].map((n) => { const hint = document.getElementById(`condition-${n}-hint`);"
-            " return hint.hidden ? null : hint.textContent; })")
+            " return hint.textContent === '' ? null : hint.textContent; })")
         # Conditions 1 and 3 are not so; each says what TEACHING.md's hint
         # for it says, which names the operand that decided it.
         hint = hints_for_conditions()
@@ -358,7 +389,8 @@ class PageTest(BrowserTestCase):
         field.send_keys("a long note " * 300)
         note = self.browser.script("return document.getElementById('storage-note')")
         self.assertIsNotNone(note)
-        self.assertFalse(self.browser.script("return document.getElementById('storage-note').hidden"))
+        self.assertEqual(self.browser.script("return document.getElementById('storage-note').textContent"),
+                         said(words, "STORAGE_FULL"))
         errors = [entry for entry in self.browser.driver.get_log("browser") if entry["level"] == "SEVERE"]
         self.assertEqual(errors, [])
         self.browser.script("for (const key of Object.keys(localStorage)) if (key.startsWith('filler')) localStorage.removeItem(key)")
@@ -367,16 +399,21 @@ class PageTest(BrowserTestCase):
         self.assertIn(kept, ["", ("a long note " * 300)])
         self.browser.script("localStorage.clear()")
 
-    def test_clear_my_answers_takes_them_away_once_asked(self):
+    def test_clear_my_answers_takes_them_away_once_asked_the_code_too(self):
         driver = self.browser.driver
         self.browser.open(page_url(options.page))
+        section = experiments_with_output()[0][0]
+        original = self.browser.code(section)
         driver.find_element("id", "condition-1-holds").click()
         field = driver.find_element("id", "prediction-note")
         field.clear()
         field.send_keys("a and then b")
+        self.browser.replace_code(section, original + "// my own line\n")
+        driver.find_element("id", f"{section}-input").send_keys("42")
         for accept in [False, True]:
             driver.find_element("id", "clear-answers").click()
             alert = driver.switch_to.alert
+            self.assertEqual(alert.text, said(words, "CLEAR_ASK"))
             if accept:
                 alert.accept()
             else:
@@ -384,9 +421,16 @@ class PageTest(BrowserTestCase):
             kept = accept is False
             self.assertEqual(self.browser.script(
                 "return document.getElementById('condition-1-holds').checked"), kept)
+            # The code as the button's sentence says: taken away with the rest.
+            self.assertEqual(self.browser.code(section) == original, not kept)
+        self.assertEqual(self.browser.script("return document.getElementById('storage-note').textContent"),
+                         said(words, "CLEARED"))
         self.browser.open(page_url(options.page))
         self.assertFalse(self.browser.script("return document.getElementById('condition-1-holds').checked"))
         self.assertEqual(self.browser.script("return document.getElementById('prediction-note').value"), "")
+        self.assertEqual(self.browser.code(section), original)
+        self.assertEqual(self.browser.script("return document.getElementById(arguments[0]).value",
+                                             f"{section}-input"), "")
 
     def test_on_a_phone_no_code_line_wraps_and_a_wide_box_scrolls_alone(self):
         self.browser.open(page_url(options.page))
@@ -430,6 +474,86 @@ class PageTest(BrowserTestCase):
             shown = browser.visible_text()
             for line in EXPECTED_LINES:
                 self.assertIn(line, shown)
+
+    # The page's code editor as a copy of the page may have it, and what
+    # takes the place of each editor's text box then.
+    editor_cases = [
+        ("as made", None, None),
+        ("without lesson-editor.js", "", "plain"),
+        ("made without the code editor", "(self.lessonPage ??= {}).codeEditor = null;\n", "plain"),
+        ("whose script fails as it loads", "throw new Error('not this time');\n", "plain"),
+        ("whose editor fails as it starts",
+         "(self.lessonPage ??= {}).codeEditor = {attach() { throw new Error('not this time'); }};\n", "plain"),
+    ]
+
+    def test_the_code_editor_comes_with_the_first_editor_opened_and_the_text_box_stays_without_it(self):
+        section = experiments_with_output()[0][0]
+        with tempfile.TemporaryDirectory() as folder:
+            for name, script, kind in self.editor_cases:
+                with self.subTest(name):
+                    copy = Path(folder) / name
+                    shutil.copytree(options.page, copy, ignore=shutil.ignore_patterns("compiler"))
+                    shutil.copytree(options.page / "compiler", copy / "compiler",
+                                    ignore=shutil.ignore_patterns("yowasp-clang", "*.pch", "*.o"))
+                    if script == "":
+                        (copy / "lesson-editor.js").unlink()
+                    elif script is not None:
+                        (copy / "lesson-editor.js").write_text(script, encoding="utf-8")
+                    self.browser.requested_urls()
+                    self.browser.open(page_url(copy))
+                    loaded = [url for url in self.browser.requested_urls() if url.endswith("/lesson-editor.js")]
+                    self.assertEqual(loaded, [], "the first load fetched the code editor")
+                    kind = kind or editor_made(options.page)
+                    self.assertEqual(self.browser.open_editor(section), kind)
+                    if script != "":
+                        loaded = [url for url in self.browser.requested_urls() if url.endswith("/lesson-editor.js")]
+                        self.assertEqual(loaded, [(copy / "lesson-editor.js").as_uri()])
+                    shown = self.browser.script(
+                        "const host = document.querySelector('#' + arguments[0] + '-editor .code-editor-host');"
+                        "return [document.getElementById(arguments[0] + '-code').checkVisibility(),"
+                        "        host === null ? null : host.shadowRoot.querySelector('.cm-content')"
+                        "            .getAttribute('aria-label')]", section)
+                    self.assertEqual(shown, [True, None] if kind == "plain" else [False, "main.cpp"])
+                    # Either way the learner's code is kept.
+                    code = self.browser.code(section) + "// mine\n"
+                    self.browser.replace_code(section, code)
+                    self.browser.open(page_url(copy))
+                    self.assertEqual(self.browser.code(section), code)
+
+    def test_the_code_editor_marks_a_stretch_of_code_for_the_page_and_takes_the_mark_away(self):
+        if editor_made(options.page) == "plain":
+            self.skipTest("the page was made without its code editor")
+        self.browser.open(page_url(options.page))
+        self.assertEqual(self.browser.open_editor("lesson"), "code")
+        line = 1 + options.source.read_text(encoding="utf-8").split("if (a && b)", 1)[0].count("\n")
+        marked = ("const root = document.querySelector('#lesson-editor .code-editor-host').shadowRoot;"
+                  "return [...root.querySelectorAll('.a-step')].map((mark) => [mark.textContent, mark.title])")
+        self.browser.script(
+            "const editor = lessonPage.editors.get('run-lesson');"
+            "editor.showLine(arguments[0], 9);"
+            "window.stepMark = editor.markRange({line: arguments[0], column: 9}, {line: arguments[0], column: 15},"
+            "                                   {className: 'a-step', title: 'a is looked at first'});", line)
+        from selenium.webdriver.support.ui import WebDriverWait
+        WebDriverWait(self.browser.driver, 5).until(lambda driver: driver.execute_script(marked))
+        self.assertEqual(self.browser.script(marked), [["a && b", "a is looked at first"]])
+        self.browser.script("window.stepMark.remove()")
+        self.assertEqual(self.browser.script(marked), [])
+
+    def test_each_editor_lists_every_option_it_builds_with(self):
+        flags = json.loads((Path(__file__).resolve().parents[2] / "web" / "compiler" / "flags.json").read_text(
+            encoding="utf-8"))
+        options_given = flags["compile"] + flags["link"] + flags["checks"] + ["-include-pch", "-include"]
+        self.browser.open(page_url(options.page))
+        listed = self.browser.script(
+            "return [...document.querySelectorAll('.editor')].map((editor) =>"
+            " [...editor.querySelectorAll('.build-options dt code')].flatMap((code) => code.textContent.split(' ')))")
+        self.assertEqual(len(listed), 1 + len(list((options.parts / "experiments").iterdir())))
+        for each in listed:
+            self.assertTrue(set(options_given) <= set(each), set(options_given) - set(each))
+            # Each with why.
+        self.assertEqual(self.browser.script(
+            "return [...document.querySelectorAll('.build-options dd')].filter((why) => why.textContent.trim() === '')"
+            ".length"), 0)
 
     def test_main_cpp_is_on_the_page_folded_until_opened(self):
         self.browser.open(page_url(options.page))

@@ -7,8 +7,8 @@ times, holds the page's folder, its compiler and their license texts, and,
 unzipped and opened as file://, shows none of the four lines until Run,
 then exactly those and the title; served over HTTP, it builds and runs a
 learner's edit; and offline, where npm cannot install the page's
-compiler, no zip is made, unless the build that asks for it lets the page
-go without Build.
+compiler or its code editor, no zip is made, unless the build that asks
+for it lets the page go without them.
 
   rebuild_test.py --source DIR --scratch DIR --cmake CMAKE [--unavailable WHY]
       (edited_main | zip | zip_offline)"""
@@ -73,8 +73,10 @@ class RebuildTest(unittest.TestCase):
         edited = text.replace('"Line 2 - Condition is true"', '"Line 2 - edited here"')
         self.assertNotEqual(edited, text, "main.cpp no longer writes line 2 as this test expects")
         lesson.write_text(edited, encoding="utf-8")
-        # The page's own programs are what this test examines: no compiler.
-        binary = build(source, "web_page", settings=["-DLOGICAL_OPERATORS_WEB_COMPILER=OFF"])
+        # The page's own programs are what this test examines: no compiler,
+        # no code editor.
+        binary = build(source, "web_page", settings=["-DLOGICAL_OPERATORS_WEB_COMPILER=OFF",
+                                                     "-DLOGICAL_OPERATORS_WEB_EDITOR=OFF"])
         with Browser() as browser:
             browser.open(page_url(binary / "web" / "page"))
             lines = browser.run("run-lesson")
@@ -103,11 +105,12 @@ class RebuildTest(unittest.TestCase):
         for folder, umask, environment in makes:
             source = options.scratch / folder
             copy_source_tree(source)
-            # AUTO: where this machine cannot have the compiler, the zip is
-            # still made, without it, and compared (its absence is
-            # web.zip_offline's to test).
+            # AUTO: where this machine cannot have the compiler or the code
+            # editor, the zip is still made, without them, and compared
+            # (their absence is web.zip_offline's to test).
             binary = build(source, "web_zip", environment, umask,
-                           settings=["-DLOGICAL_OPERATORS_WEB_COMPILER=AUTO"])
+                           settings=["-DLOGICAL_OPERATORS_WEB_COMPILER=AUTO",
+                                     "-DLOGICAL_OPERATORS_WEB_EDITOR=AUTO"])
             made = sorted(binary.glob("logical-operators-*-web.zip"))
             self.assertEqual(len(made), 1, made)
             zips.append(made[0])
@@ -121,14 +124,17 @@ class RebuildTest(unittest.TestCase):
             pages = [f"{page}{language}.html" for page in ["index", "teacher"]
                      for language in [""] + [f".{code}" for code in translated_languages()]]
             files = pages + ["lesson.css", "lesson.js", "wasi.js", "runner.js", "lesson-programs.js",
-                             "compiler/client.js", "compiler/worker.js", "compiler/files.js",
-                             "NOTICES.txt", "LICENSE.txt"]
+                             "lesson-editor.js", "compiler/client.js", "compiler/worker.js",
+                             "compiler/files.js", "NOTICES.txt", "LICENSE.txt"]
             folders = ["LICENSES/", "compiler/"]
             licenses = ["wasi-libc.txt", "Apache-2.0.txt", "LLVM-exception.txt", "CC0-1.0.txt"]
             compiler_licenses = ["llvm-regex.txt", "yowasp.txt", "nanotar.txt"]
             unpacked = options.scratch / "unzipped"
             archive.extractall(unpacked)
             has_compiler = without_compiler(unpacked / top) is None
+            if "codeEditor = null;" not in (unpacked / top / "lesson-editor.js").read_text(encoding="utf-8"):
+                # The code editor's packages' license texts.
+                licenses.append("editor.txt")
             if has_compiler:
                 # Every file the page fetches for its compiler, as its list
                 # names them, with their license texts.
@@ -167,13 +173,10 @@ class RebuildTest(unittest.TestCase):
         with LoopbackServer(unpacked / top) as server, Browser() as browser:
             browser.open(server.url)
             own = browser.learners_own_experiment()
-            browser.script(
-                "document.getElementById(arguments[0] + '-editor').open = true;"
-                "const code = document.getElementById(arguments[0] + '-code');"
-                "code.value = code.value.replace('set_console_title(\"logicdemo.test\")',"
-                "                                'set_console_title(\"my own\")')"
-                "    .replace('\"Line 2 - Condition is true\"', '\"Line 2 - my own\"');"
-                "code.dispatchEvent(new Event('input'));", own)
+            browser.open_editor(own)
+            browser.replace_code(own, browser.code(own).replace(
+                'set_console_title("logicdemo.test")', 'set_console_title("my own")').replace(
+                '"Line 2 - Condition is true"', '"Line 2 - my own"'))
             browser.driver.find_element("id", f"{own}-build").click()
             from selenium.webdriver.support.ui import WebDriverWait
             WebDriverWait(browser.driver, 300).until(lambda driver: driver.execute_script(
@@ -194,8 +197,9 @@ class RebuildTest(unittest.TestCase):
                    "npm_config_cache": str(options.scratch / "empty-npm-cache")}
         with self.assertRaises(AssertionError) as failed:
             build(source, "web_zip", offline)
-        self.assertIn("The web page's compiler is required, and npm could not install",
-                      " ".join(str(failed.exception).split()))
+        # The compiler's step or the code editor's, whichever fails first.
+        self.assertRegex(" ".join(str(failed.exception).split()),
+                         "The web page's (compiler|code editor) is required, and npm could not install")
         self.assertEqual(sorted(source.rglob("logical-operators-*-web.zip*")), [])
         # Where the build that asks for the zip lets the page go without
         # its compiler, as web.zip's does, so does the zip's own build.

@@ -69,21 +69,36 @@
     }
 
     // Each warning or error that the compiler wrote of main.cpp, as
-    // {line, column, severity, text}, from its messages as they come.
+    // {line, column, severity, text}, from its messages as they come: an
+    // error in a header that main.cpp includes at the line of its #include,
+    // and the linker's error of a symbol that nothing defines, {line: null,
+    // severity: "error", text, symbol}, at no line.
     class CompilerMessages {
         constructor(onMessage) {
             this.onMessage = onMessage;
             this.rest = "";
+            this.includedAt = null;
         }
 
         add(text) {
             const lines = (this.rest + text).split("\n");
             this.rest = lines.pop();
             for (const line of lines) {
-                const found = /^main\.cpp:(\d+):(\d+): (fatal error|error|warning): (.*)$/.exec(line);
-                if (found !== null) {
-                    const [, number, column, severity, message] = found;
-                    this.onMessage({ line: Number(number), column: Number(column), severity, text: message });
+                const including = /^In file included from main\.cpp:(\d+):$/.exec(line);
+                const found = /^(.+?):(\d+):(\d+): (fatal error|error|warning): (.*)$/.exec(line);
+                const undefinedSymbol = /^wasm-ld: error: .*: undefined symbol: (.*)$/.exec(line);
+                if (including !== null) {
+                    this.includedAt = Number(including[1]);
+                } else if (found !== null) {
+                    const [, file, number, column, severity, message] = found;
+                    if (file === "main.cpp") {
+                        this.onMessage({ line: Number(number), column: Number(column), severity, text: message });
+                    } else if (this.includedAt !== null) {
+                        this.onMessage({ line: this.includedAt, column: 1, severity, text: message });
+                    }
+                    this.includedAt = null;
+                } else if (undefinedSymbol !== null) {
+                    this.onMessage({ line: null, severity: "error", text: line, symbol: undefinedSymbol[1] });
                 }
             }
         }

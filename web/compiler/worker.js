@@ -19,6 +19,8 @@
 //   {id, type: "messages", text}          the compiler's output, as it comes
 //   {id, type: "built", wasm}             the program (an ArrayBuffer)
 //   {id, type: "failed", status}          the compiler's exit status: see its messages
+//   {id, type: "failed", lacks}           it built, but cannot run here: lacks is
+//                                         "main" (there is no main) or "threads"
 //   {id, type: "failed", error}           the compiler could not be had or run
 "use strict";
 
@@ -108,12 +110,58 @@ self.onmessage = ({ data: { id, source, assetBytes } }) => {
     queue = queue.then(() => build(id, source));
 };
 
+// The headers that lesson.pch holds, as its prefix header includes them, and
+// the page's own declarations, the rest of that header (flags.json says why).
+function prefixParts(prefixHeader) {
+    const lines = prefixHeader.split("\n");
+    const including = (line) => /^\s*#\s*include\b/.test(line);
+    return { headers: lines.filter(including).map(includedHeader),
+             declarations: lines.filter((line) => !including(line)).join("\n") };
+}
+
+// The header that an #include line names, as "<iostream>" or "\"x.hpp\"".
+function includedHeader(line) {
+    const found = /^\s*#\s*include\s*([<"][^>"]*[>"])/.exec(line);
+    return found === null ? null : found[1];
+}
+
+// Whether `source` includes each of `headers` before any code of its own,
+// with nothing but comments and other #include lines before them: only then
+// does lesson.pch, which the compiler reads before main.cpp, build what
+// main.cpp alone would.
+function includesFirst(source, headers) {
+    const included = new Set();
+    let rest = source;
+    for (;;) {
+        rest = rest.replace(/^\s+/, "");
+        if (rest.startsWith("//")) {
+            rest = rest.replace(/^[^\n]*/, "");
+        } else if (rest.startsWith("/*") && rest.includes("*/")) {
+            rest = rest.slice(rest.indexOf("*/") + 2);
+        } else if (includedHeader(rest) !== null) {
+            included.add(includedHeader(rest));
+            rest = rest.replace(/^[^\n]*/, "");
+        } else {
+            return headers.every((header) => included.has(header));
+        }
+    }
+}
+
 async function build(id, source) {
     const post = (message, transfer = []) => self.postMessage({ id, ...message }, transfer);
     const decoder = new TextDecoder();
     const messages = (bytes) => {
         if (bytes) {
             post({ type: "messages", text: decoder.decode(bytes, { stream: true }) });
+        }
+    };
+    // The linker's trace of the symbols that flags.json's checks name, on its
+    // standard output: read here, not shown.
+    const traceDecoder = new TextDecoder();
+    let trace = "";
+    const traced = (bytes) => {
+        if (bytes) {
+            trace += traceDecoder.decode(bytes, { stream: true });
         }
     };
     let runClang, flags, files;
@@ -124,12 +172,24 @@ async function build(id, source) {
         post({ type: "failed", error: String(error.message || error) });
         return;
     }
-    const args = ["clang++", ...flags.compile, "-include-pch", "lesson.pch", ...flags.link,
+    const prefix = prefixParts(flags.prefix_header);
+    const header = includesFirst(source, prefix.headers) ? ["-include-pch", "lesson.pch"] : ["-include", "page.hpp"];
+    const args = ["clang++", ...flags.compile, ...header, ...flags.link, ...flags.checks,
                   "main.cpp", "console_title_wasi.o", "output_status.o", "-o", "main.wasm"];
     try {
-        const result = await runClang(args, { ...files, "main.cpp": source }, { stdout: messages, stderr: messages });
-        const wasm = result["main.wasm"];
-        post({ type: "built", wasm: wasm.buffer }, [wasm.buffer]);
+        const result = await runClang(args, { ...files, "page.hpp": prefix.declarations, "main.cpp": source },
+                                      { stdout: traced, stderr: messages });
+        // A program's start calls its main; where it has none, the C library
+        // calls __main_argc_argv in its place, which then stays undefined and
+        // traps at once.
+        if (/: reference to __main_argc_argv$/m.test(trace) && !/: definition of __main_argc_argv$/m.test(trace)) {
+            post({ type: "failed", lacks: "main" });
+        } else if (/: reference to pthread_create$/m.test(trace)) {
+            post({ type: "failed", lacks: "threads" });
+        } else {
+            const wasm = result["main.wasm"];
+            post({ type: "built", wasm: wasm.buffer }, [wasm.buffer]);
+        }
     } catch (error) {
         if (typeof error.code === "number") {
             post({ type: "failed", status: error.code });
