@@ -7,6 +7,7 @@ windows_zip and web_zip run it:
                        [--cross] [--with-tarball]
   release.py win32-zip --source DIR --output-dir DIR --work DIR
   release.py web-zip   --source DIR --output-dir DIR --work DIR --web-compiler ON|AUTO|OFF
+                       --web-editor ON|AUTO|OFF
 
 The tarball is `git archive` of the commit checked out, compressed by
 `gzip -9n`. The .debs and the zips are made from it, unpacked in WORK, as
@@ -773,11 +774,13 @@ def make_win32_zip(options):
 
 
 def make_web_zip(options):
-    # The page's compiler as the build that asked for the zip has it: ON,
-    # required, in the package-web workflow; AUTO where a test says so.
+    # The page's compiler and code editor as the build that asked for the
+    # zip has them: ON, required, in the package-web workflow; AUTO where a
+    # test says so.
     tree, top, stage, epoch, _ = built_by_preset(
         options, "web", "web", WEB_TIMES,
-        [f"-DLOGICAL_OPERATORS_WEB_COMPILER={options.web_compiler}"])
+        [f"-DLOGICAL_OPERATORS_WEB_COMPILER={options.web_compiler}",
+         f"-DLOGICAL_OPERATORS_WEB_EDITOR={options.web_editor}"])
     page = tree / "build/web/web/page"
     # Where npm could not install the page's compiler the page goes without
     # Build (web/compiler/Prepare.cmake), and without its code editor it
@@ -828,6 +831,8 @@ def main():
     parser.add_argument("--with-tarball", action="store_true")
     parser.add_argument("--web-compiler", choices=["ON", "AUTO", "OFF"], default="ON",
                         help="the web page's compiler (web-zip): LOGICAL_OPERATORS_WEB_COMPILER")
+    parser.add_argument("--web-editor", choices=["ON", "AUTO", "OFF"], default="ON",
+                        help="the web page's code editor (web-zip): LOGICAL_OPERATORS_WEB_EDITOR")
     parser.add_argument("--tool", action="append", default=[], metavar="NAME=PATH",
                         help="a tool as configure found it (NAME-NOTFOUND where it did not)")
     parser.add_argument("--path", help="the PATH that configure saw, for every tool run")

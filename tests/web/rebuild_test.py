@@ -202,14 +202,21 @@ class RebuildTest(unittest.TestCase):
                          "The web page's (compiler|code editor) is required, and npm could not install")
         self.assertEqual(sorted(source.rglob("logical-operators-*-web.zip*")), [])
         # Where the build that asks for the zip lets the page go without
-        # its compiler, as web.zip's does, so does the zip's own build.
-        binary = build(source, "web_zip", offline, settings=["-DLOGICAL_OPERATORS_WEB_COMPILER=AUTO"])
+        # its compiler and code editor, as web.zip's does, so does the zip's
+        # own build.
+        binary = build(source, "web_zip", offline,
+                       settings=["-DLOGICAL_OPERATORS_WEB_COMPILER=AUTO",
+                                 "-DLOGICAL_OPERATORS_WEB_EDITOR=AUTO"])
         made = sorted(binary.glob("logical-operators-*-web.zip"))
         self.assertEqual(len(made), 1, made)
+        top = made[0].name[:-len(".zip")]
         with zipfile.ZipFile(made[0]) as archive:
-            note = archive.read(f"{made[0].name[:-len('.zip')]}/compiler/files.js")
-        self.assertTrue(note.startswith(b"// This copy of the page has no compiler: npm could "
-                                        b"not install @yowasp/clang: "), note)
+            for note, starts in [("compiler/files.js", b"// This copy of the page has no compiler: "
+                                                       b"npm could not install @yowasp/clang: "),
+                                 ("lesson-editor.js", b"// This copy of the page has no code "
+                                                      b"editor: npm could not install CodeMirror: ")]:
+                written = archive.read(f"{top}/{note}")
+                self.assertTrue(written.startswith(starts), written)
 
 
 def translated_languages():
