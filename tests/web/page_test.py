@@ -58,6 +58,25 @@ def experiments_with_output(warning=False):
     return cases
 
 
+def alternatives(names):
+    """What the lesson's parts `names` give the page in place of a paragraph
+    (<!-- page: KEY --> and <!-- paper: KEY --> before it): the keys of its
+    words for the screen and for paper, and the paragraphs that paper
+    keeps, where it has no words of its own, as a reader reads them."""
+    screen, paper, kept = set(), set(), []
+    for name in names:
+        text = (options.parts / f"{name}.md").read_text(encoding="utf-8")
+        for lines, paragraph in re.findall(
+                r"^((?:<!-- (?:page|paper): [A-Z_]+ -->\n)+)(.+?)(?=\n\n|\n?\Z)", text,
+                re.MULTILINE | re.DOTALL):
+            keys = dict(re.findall(r"<!-- (page|paper): ([A-Z_]+) -->", lines))
+            screen |= {keys["page"]} if "page" in keys else set()
+            paper |= {keys["paper"]} if "paper" in keys else set()
+            if "paper" not in keys:
+                kept.append(" ".join(paragraph.replace("`", "").split()))
+    return screen, paper, kept
+
+
 def line_numbers(lines):
     """The numbers of `lines`, as "2" for "Line 2 - ...", or None where one
     of them is not such a line."""
@@ -565,10 +584,7 @@ class PageTest(BrowserTestCase):
     def test_the_printed_worksheet_says_nothing_that_only_the_screen_can_show(self):
         """The page's words for its screen (<!-- page: KEY -->) never, and
         its words for paper (<!-- paper: KEY -->) always, on either page."""
-        parts = "\n".join(path.read_text(encoding="utf-8")
-                          for path in options.parts.rglob("*.md"))
-        screen = set(re.findall(r"<!-- page: ([A-Z_]+) -->", parts))
-        paper = set(re.findall(r"<!-- paper: ([A-Z_]+) -->", parts))
+        screen, paper, _ = alternatives(["worksheet"])
         self.assertTrue(screen and paper)
         for page in ("index.html", "teacher.html"):
             with self.subTest(page):
@@ -577,6 +593,17 @@ class PageTest(BrowserTestCase):
                 for key in sorted(screen | paper):
                     for phrase in phrases(words[key]):
                         self.assertEqual(phrase in printed, key in paper, f"{key}: {phrase}")
+
+    def test_the_screen_says_the_pages_words_for_it_never_papers(self):
+        screen, paper, kept = alternatives(["questions", "answers", "experiments", "glossary"])
+        self.assertTrue(screen and paper and kept)
+        self.browser.open(page_url(options.page))
+        shown = " ".join(self.browser.visible_text().split())
+        for key in sorted(screen | paper):
+            for phrase in phrases(words[key]):
+                self.assertEqual(phrase in shown, key in screen, f"{key}: {phrase}")
+        for paragraph in kept:
+            self.assertNotIn(paragraph, shown)
 
     def test_a_note_prints_whole_as_the_lesson_stands(self):
         note = [f"Line {number} of my note: b is looked at, or not." for number in range(1, 13)]
@@ -719,11 +746,16 @@ class PageTest(BrowserTestCase):
         self.assertEqual(self.browser.script(button), [html.unescape(words["SHOW_LARGE"]), "false"])
 
 
+def as_read(text):
+    """A page's text (words.ini's, HTML) as a reader reads it: its tags taken
+    out, its entities read."""
+    return html.unescape(re.sub(r"<[^>]+>", "", text))
+
+
 def phrases(text):
-    """The parts of a page's text that a reader reads: its HTML's tags and
-    {names} taken out, its entities read."""
-    plain = html.unescape(re.sub(r"<[^>]+>", " ", text))
-    return [" ".join(piece.split()) for piece in re.split(r"\{\w+\}", plain)
+    """The parts of a page's text that a reader reads (as_read), apart at
+    each {name}."""
+    return [" ".join(piece.split()) for piece in re.split(r"\{\w+\}", as_read(text))
             if re.search(r"[A-Za-z]{2}", piece)]
 
 
