@@ -11,9 +11,10 @@ is folded until opened; no code line wraps on a phone; with JavaScript off
 the answers can still be read; the page asks for nothing but its own files;
 each link within a page leads to an element of it; and it prints the lesson
 as it stands, each note whole, or the worksheet, part by part, in the pages
-that Chromium prints (pdfinfo, pdftotext), in words for paper, never the
-answer key, which the teacher's page prints, and shows folded, with its
-notes, what the first Build fetches, and a view for a projector.
+that Chromium prints (pdfinfo, pdftotext), never the answer key, which the
+teacher's page prints, and shows folded, with its notes, what the first
+Build fetches, and a view for a projector; and no print of either page, in
+any language, says what only the screen can show.
 
   page_test.py --page DIR --parts DIR --source main.cpp --words words.ini
       --translations DIR [--language CODE]... [--unavailable WHY]
@@ -464,8 +465,10 @@ class PageTest(BrowserTestCase):
     TEACHERS_OWN = ["notes", "projector", "compiler-download", "answer-key-on-screen",
                     "words-the-lesson-uses"]
     print_cases = [
-        ("index.html", "lesson", False, ["questions"], ["answers", "worksheet"]),
-        ("index.html", "lesson", True, ["questions", "answers"], ["worksheet"]),
+        ("index.html", "lesson", False, ["questions"],
+         ["run-lesson", "answers", "source", "worksheet"]),
+        ("index.html", "lesson", True, ["questions", "run-lesson", "answers"],
+         ["source", "worksheet"]),
         ("index.html", "worksheet", False, ["worksheet"], ["questions", "answers"]),
         ("teacher.html", "answer-key", False, ["answer-key"], ["worksheet"] + TEACHERS_OWN),
         ("teacher.html", "worksheet", False, ["worksheet"], ["answer-key"] + TEACHERS_OWN),
@@ -581,21 +584,90 @@ class PageTest(BrowserTestCase):
                 with self.subTest(page=page, sheets="all", paper=paper):
                     self.assertEqual(self.browser.printed(paper)[0], total[paper])
 
-    def test_the_printed_worksheet_says_nothing_that_only_the_screen_can_show(self):
-        """The page's words for its screen (<!-- page: KEY -->) never, and
-        its words for paper (<!-- paper: KEY -->) always, on either page."""
-        screen, paper, _ = alternatives(["worksheet"])
-        self.assertTrue(screen and paper)
-        for page in ("index.html", "teacher.html"):
-            with self.subTest(page):
-                self.printing(page, "worksheet")
-                printed = " ".join(self.browser.printed("A4")[1])
-                for key in sorted(screen | paper):
-                    for phrase in phrases(words[key]):
-                        self.assertEqual(phrase in printed, key in paper, f"{key}: {phrase}")
+    # The pages' own words that speak of the screen alone, by their keys in
+    # words.ini: the controls, and what a page says of itself, its tab and
+    # its browser. Beside them, the words of each <!-- page: KEY -->.
+    SCREEN_ONLY = [
+        "SKIP_TO_LESSON", "SKIP_TO_NOTES", "PAGE_INTRODUCTION", "NO_SCRIPT", "RUN_IT",
+        "RUN_IT_INTRODUCTION", "RUN_THE_PROGRAM", "RUN_EXPERIMENT", "STOP", "EDIT_AND_BUILD",
+        "EDITOR_INTRODUCTION", "BUILD_AND_RUN", "RESET", "SOURCE_SUMMARY", "PRINT_OR_START_AGAIN",
+        "WHAT_THE_PAGE_PRINTS", "PRINT", "PRINT_LESSON", "PRINT_WORKSHEET", "WORKSHEET_PARTS",
+        "CLEAR_INTRODUCTION", "CLEAR", "TEACHER_INTRODUCTION", "PROJECTOR_INTRODUCTION",
+        "SHOW_LARGE", "CLASS_SIZE", "READ_ANSWER_KEY", "PRINT_ANSWER_KEY", "PRINT_NOTES",
+        "SAY_TITLE_KEPT", "SAY_TITLE_GIVEN", "SAY_RUNNING", "SAY_NO_COMPILER",
+        "SAY_BUILD_NEEDS_A_WEB_ADDRESS", "SAY_BACK_TO_THE_NOTES", "SAY_STORAGE_FULL",
+        "SAY_CLEARED"]
+    # What each print holds of the lesson's parts, whose <!-- paper: KEY -->
+    # words it prints.
+    printed_parts = {
+        "lesson": ["questions", "answers", "experiments", "glossary"],
+        "worksheet": ["worksheet"],
+        "answer-key": ["answer-key"],
+        "notes": ["teaching", "hints"],
+    }
+
+    def test_no_print_says_what_only_the_screen_can_show(self):
+        """Every print of either page, in every language, the lesson's both
+        before a run and with every program run and main.cpp open: none of
+        the words for the screen; the words for paper, where the lesson's
+        parts name them (<!-- paper: KEY -->), and else, in English, the
+        lesson's own paragraph."""
+        screen = set(self.SCREEN_ONLY).union(*(alternatives(names)[0]
+                                               for names in self.printed_parts.values()))
+        self.assertTrue(all(alternatives(self.printed_parts[choice])[1]
+                            for choice in ("lesson", "worksheet")))
+        self.assertTrue(alternatives(self.printed_parts["lesson"])[2])
+        # The text that each element shows on paper, whole: a short label
+        # may be words of the lesson's own text too ("its Print button"),
+        # where alone it is the control.
+        shown_whole = (
+            "return [...document.querySelectorAll('body *')]"
+            ".filter((element) => element.getClientRects().length > 0)"
+            ".map((element) => element.innerText.split(/\\s+/).join(' ').trim())")
+        prints = [("index", "lesson", False), ("index", "lesson", True),
+                  ("index", "worksheet", False), ("teacher", "answer-key", False),
+                  ("teacher", "worksheet", False), ("teacher", "notes", False)]
+        driver = self.browser.driver
+        for language in ["en"] + options.language:
+            said_here = words if language == "en" else read_words(
+                options.translations / language / "words.ini")
+            for page, choice, run in prints:
+                name = f"{page}.html" if language == "en" else f"{page}.{language}.html"
+                with self.subTest(page=name, choice=choice, run=run):
+                    self.printing(name, choice)
+                    if run:
+                        for section in ["run-lesson"] + [
+                                section for section, _ in experiments_with_output()]:
+                            self.browser.run(section)
+                        driver.find_element("css selector", "#source summary").click()
+                    printed = " ".join(self.browser.printed("A4")[1])
+                    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+                    try:
+                        whole = set(self.browser.script(shown_whole))
+                    finally:
+                        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+                    for key in sorted(screen):
+                        # Alone, as a label or a sentence, with any {name}
+                        # filled in; and any run of four words or more of
+                        # it, anywhere.
+                        alone = re.compile(".+?".join(re.escape(phrase) for phrase in re.split(
+                            r"\{\w+\}", " ".join(as_read(said_here[key]).split()))))
+                        self.assertFalse([text for text in whole if alone.fullmatch(text)],
+                                         f"{key} on paper")
+                        for phrase in phrases(said_here[key]):
+                            if len(phrase.split()) >= 4:
+                                self.assertIsNone(re.search(
+                                    rf"(?<!\w){re.escape(phrase)}(?!\w)", printed),
+                                    f"{key} on paper: {phrase}")
+                    _, paper, kept = alternatives(self.printed_parts[choice])
+                    for key in sorted(paper):
+                        for phrase in phrases(said_here[key]):
+                            self.assertIn(phrase, printed, key)
+                    for paragraph in kept if language == "en" else []:
+                        self.assertIn(paragraph, printed)
 
     def test_the_screen_says_the_pages_words_for_it_never_papers(self):
-        screen, paper, kept = alternatives(["questions", "answers", "experiments", "glossary"])
+        screen, paper, kept = alternatives(self.printed_parts["lesson"])
         self.assertTrue(screen and paper and kept)
         self.browser.open(page_url(options.page))
         shown = " ".join(self.browser.visible_text().split())
