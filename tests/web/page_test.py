@@ -790,14 +790,26 @@ class PageTest(BrowserTestCase):
         self.browser.open(page_url(options.page, "teacher.html"))
         shown = ("return ['projected', 'notes', 'print'].map((id) =>"
                  " document.getElementById(id).getClientRects().length > 0)")
-        button = ("const button = document.getElementById('projector-button');"
-                  "return [button.textContent, button.getAttribute('aria-pressed')]")
+        found = driver.execute_cdp_cmd("Runtime.evaluate", {
+            "expression": "document.getElementById('projector-button')"})["result"]["objectId"]
+
+        def heard():
+            # The button as a screen reader hears it, from Chromium's
+            # accessibility tree: a button that says what it will do, never
+            # a toggle, pressed or not; and whether it has the focus.
+            node = driver.execute_cdp_cmd("Accessibility.getPartialAXTree", {
+                "objectId": found, "fetchRelatives": False})["nodes"][0]
+            states = {state["name"] for state in node.get("properties", [])}
+            return [node["role"]["value"], node["name"]["value"], "pressed" in states,
+                    self.browser.script("return document.activeElement.id") == "projector-button"]
+
+        show_large = html.unescape(words["SHOW_LARGE"])
         self.assertEqual(self.browser.script(shown), [True, True, True])
-        self.assertEqual(self.browser.script(button), [html.unescape(words["SHOW_LARGE"]), "false"])
+        self.assertEqual(heard(), ["button", show_large, False, False])
         driver.find_element("id", "projector-button").click()
         self.assertEqual(self.browser.script(shown), [True, False, False])
-        # It says what it will do now.
-        self.assertEqual(self.browser.script(button), [said(words, "BACK_TO_THE_NOTES"), "true"])
+        # It says what it will do now, and keeps the focus.
+        self.assertEqual(heard(), ["button", said(words, "BACK_TO_THE_NOTES"), False, True])
         # The page's heading, kept for a screen reader, shows nowhere on the screen.
         self.assertEqual(self.browser.script(
             "return [...document.querySelectorAll('header, header *')]"
@@ -808,14 +820,18 @@ class PageTest(BrowserTestCase):
             "return document.getElementById('projected').innerText"))
         from selenium.webdriver.common.action_chains import ActionChains
         from selenium.webdriver.common.keys import Keys
+        # Escape, from wherever the focus went in the large view, brings it
+        # back to the button.
+        self.browser.script("document.querySelector('#projected a').focus()")
+        self.assertFalse(heard()[3])
         ActionChains(driver).send_keys(Keys.ESCAPE).perform()
         self.assertEqual(self.browser.script(shown), [True, True, True])
-        self.assertEqual(self.browser.script(button), [html.unescape(words["SHOW_LARGE"]), "false"])
+        self.assertEqual(heard(), ["button", show_large, False, True])
         for _ in range(2):
             driver.find_element("id", "projector-button").click()
         # Its "Back to the notes" does what it says.
         self.assertEqual(self.browser.script(shown), [True, True, True])
-        self.assertEqual(self.browser.script(button), [html.unescape(words["SHOW_LARGE"]), "false"])
+        self.assertEqual(heard(), ["button", show_large, False, True])
 
 
 def as_read(text):
