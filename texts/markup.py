@@ -24,9 +24,10 @@ SHEET = "<!-- sheet -->"
 CUT_HERE = "<!-- cut here -->"
 # Before a paragraph that speaks of the other ways to the lesson, where the
 # web page has words of its own in its place (words.ini's KEY): "page" on
-# its screen; "paper" (in a worksheet's template) on what it prints, where
-# the other paragraph stays, suited to paper as the plain texts are.
-PAGE_ALTERNATIVE_LINE = re.compile(r"<!-- page: ([A-Z_]+) -->\n")
+# its screen; "paper" on what it prints, where, without one, the paragraph
+# itself stays, suited to paper as the plain texts are. A paragraph may
+# have both, a line each.
+PAGE_ALTERNATIVE_LINE = re.compile(r"<!-- (page|paper): ([A-Z_]+) -->\n")
 # Before a paragraph of TEACHING.md that the texts made from it replace with
 # the pages that each part of the worksheet takes in its plain text.
 WORKSHEET_PAGES_LINE = "<!-- worksheet pages -->\n"

@@ -4,12 +4,13 @@ translation read back from them.
 A master is Markdown in which each code block of README.md's and
 TEACHING.md's marked parts stands as an empty fenced block that names it
 (```code 3), and so does each part's start (```part questions), each
-answer's <details> and </details>, each <!-- page: KEY --> line, the
-<!-- worksheet pages --> line, and each template's place for a part
-(```fill QUESTIONS). po4a passes a fence line through as it is and offers
-no empty block for translation, so a translator never sees the code and
-never moves a part; and po4a's reading of Markdown does not reach into the
-code, where it would take a diff's - and + lines for a list's (po4a 0.69).
+answer's <details> and </details>, each <!-- page: KEY --> and
+<!-- paper: KEY --> line, the <!-- worksheet pages --> line, and each
+template's place for a part (```fill QUESTIONS). po4a passes a fence
+line through as it is and offers no empty block for translation, so a
+translator never sees the code and never moves a part; and po4a's reading
+of Markdown does not reach into the code, where it would take a diff's -
+and + lines for a list's (po4a 0.69).
 A translated master is read back with the English parts' code blocks in
 their places. Beside them, words.ini and the manual page's template are
 masters as they stand."""
@@ -66,8 +67,8 @@ def master_of_parts(parts):
             elif node.type == "html_block" and node.content.strip() == "</details>":
                 stand_in(lines, node, "answer-end")
             elif node.type == "html_block" and PAGE_ALTERNATIVE_LINE.fullmatch(node.content):
-                key = PAGE_ALTERNATIVE_LINE.fullmatch(node.content).group(1)
-                stand_in(lines, node, f"page {key}")
+                kind, key = PAGE_ALTERNATIVE_LINE.fullmatch(node.content).groups()
+                stand_in(lines, node, f"{kind} {key}")
             elif node.type == "html_block" and node.content == WORKSHEET_PAGES_LINE:
                 stand_in(lines, node, "worksheet-pages")
         pieces.append(fence(f"part {name}") + "\n" + "".join(lines).strip("\n") + "\n")
@@ -100,8 +101,8 @@ def parts_of_master(master, english, words, file_name):
         markdown = markdown.replace(
             fence("answer"), f"{ANSWER_START}{words['WHAT_IT_WRITES_AND_WHY']}</summary>\n")
         markdown = markdown.replace(fence("answer-end"), "</details>\n")
-        markdown = re.sub(r"^```page ([A-Z_]+)\n```\n", r"<!-- page: \1 -->\n", markdown,
-                          flags=re.MULTILINE)
+        markdown = re.sub(r"^```(page|paper) ([A-Z_]+)\n```\n", r"<!-- \1: \2 -->\n",
+                          markdown, flags=re.MULTILINE)
         markdown = markdown.replace(fence("worksheet-pages"), WORKSHEET_PAGES_LINE)
         parts[name] = markdown.strip("\n") + "\n"
     missing = [name for name in english if name not in parts]

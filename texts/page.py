@@ -19,7 +19,10 @@ from plain import with_worksheet_pages
 from reader import fill, filled_in
 
 SECTIONS = Path(__file__).resolve().parent / "sections"
-ALTERNATIVE = r"^<!-- {kind}: ([A-Z_]+) -->\n(.+?)(?=\n\n|\n?\Z)"
+# A paragraph that has words of the page's own, on the lines just before it
+# (markup.PAGE_ALTERNATIVE_LINE), one for its screen, one for paper, or both.
+ALTERNATIVES = re.compile(r"^((?:<!-- (?:page|paper): [A-Z_]+ -->\n)+)(.+?)(?=\n\n|\n?\Z)",
+                          re.MULTILINE | re.DOTALL)
 
 
 def render_fence(renderer, tokens, index, options, env):
@@ -56,13 +59,32 @@ MARKDOWN.add_render_rule("fence", render_fence)
 MARKDOWN.add_render_rule("html_block", render_html_block)
 
 
+def alternative(match, words, kind):
+    """The paragraph of an ALTERNATIVES `match` as `kind` ("page" or
+    "paper") has it: words.ini's words where its line names them, else the
+    paragraph itself."""
+    keys = dict(re.findall(r"<!-- (page|paper): ([A-Z_]+) -->", match.group(1)))
+    return words[keys[kind]] if kind in keys else match.group(2)
+
+
 def for_the_page(markdown, words, kind="page"):
     """Markdown as the web page shows it (`kind` "page") or prints it
     ("paper"): where a paragraph speaks of the other ways to the lesson and
-    the page has its own (<!-- page: KEY --> or <!-- paper: KEY --> before
-    it), the page's words in its place."""
-    return re.sub(ALTERNATIVE.format(kind=kind), lambda match: words[match.group(1)], markdown,
-                  flags=re.MULTILINE | re.DOTALL)
+    the page has its own words for it (<!-- page: KEY --> or
+    <!-- paper: KEY --> before it), those words in its place."""
+    return ALTERNATIVES.sub(lambda match: alternative(match, words, kind), markdown)
+
+
+def for_screen_and_paper(markdown, words):
+    """Markdown that the page both shows and prints: each paragraph that
+    has words of the page's own twice, as its screen has it and as paper
+    has it, each in a block that shows on its own medium alone
+    (lesson.css)."""
+    def both(match):
+        screen, paper = (alternative(match, words, kind) for kind in ("page", "paper"))
+        return (f'<div class="screen-only">\n\n{screen}\n\n</div>\n'
+                f'<div class="paper-only">\n\n{paper}\n\n</div>')
+    return ALTERNATIVES.sub(both, markdown)
 
 
 def html_of(markdown, heading_shift=0):
@@ -73,6 +95,12 @@ def html_of(markdown, heading_shift=0):
             if token.type in ("heading_open", "heading_close"):
                 token.tag = f"h{min(int(token.tag[1]) + heading_shift, 6)}"
     return MARKDOWN.renderer.render(tokens, MARKDOWN.options, {})
+
+
+def page_html(markdown, words, heading_shift=0):
+    """The lesson's Markdown as HTML that the page both shows and prints,
+    each medium with its own words (for_screen_and_paper)."""
+    return html_of(for_screen_and_paper(markdown, words), heading_shift)
 
 
 def inline_html(markdown):
@@ -124,7 +152,7 @@ def experiment_section(experiment, words, lesson_source):
     values = {
         "ID": name,
         "TITLE": inline_html(experiment.title),
-        "QUESTION": html_of(experiment.question, heading_shift=1),
+        "QUESTION": page_html(experiment.question, words, heading_shift=1),
         "RUN_BOX": run_box(
             name, None if experiment.is_learners_own
             else filled_in(words["RUN_EXPERIMENT"], number=number),
@@ -135,7 +163,8 @@ def experiment_section(experiment, words, lesson_source):
                        **values)
     return section("experiment", words, FOLDER=experiment.folder,
                    EDITOR=editor(name, experiment.edited_source, words),
-                   ANSWER=html_of(experiment.answer, heading_shift=2), **values)
+                   ANSWER=page_html(experiment.answer, words, heading_shift=2),
+                   **values)
 
 
 def languages_nav(page, words, other_languages):
@@ -197,8 +226,7 @@ def pages(lesson, templates, language, version, other_languages):
     sheets = {sheet: for_the_page(markdown, words, "paper")
               for sheet, markdown in lesson.sheets().items()}
     worksheet, sheet_choices = worksheet_html(sheets["worksheet"])
-    introduction = re.sub(r"^## .*\n", "", for_the_page(lesson.introduction, words), count=1,
-                          flags=re.MULTILINE)
+    introduction = re.sub(r"^## .*\n", "", lesson.introduction, count=1, flags=re.MULTILINE)
     say = {key.removeprefix("SAY_"): text for key, text in words.items()
            if key.startswith("SAY_")}
     values = {
@@ -209,24 +237,24 @@ def pages(lesson, templates, language, version, other_languages):
             words["TEACHER_INTRODUCTION"],
             learners_page=f'<a href="{learners_page}">{learners_page}</a>'),
         "SAY": json.dumps(say, ensure_ascii=False, indent=1).replace("</", "<\\/"),
-        "QUESTIONS": html_of(lesson.parts["questions"]),
+        "QUESTIONS": page_html(lesson.parts["questions"], words),
         "RUN_LESSON": "\n".join([
             editor("lesson", lesson.lesson_source, words),
             run_box("lesson", words["RUN_THE_PROGRAM"], words["WHAT_THE_PROGRAM_WRITES"], words),
         ]),
-        "ANSWERS": html_of(lesson.parts["answers"]),
-        "EXPERIMENTS_INTRODUCTION": html_of(introduction),
+        "ANSWERS": page_html(lesson.parts["answers"], words),
+        "EXPERIMENTS_INTRODUCTION": page_html(introduction, words),
         "EXPERIMENTS": "\n".join(experiment_section(experiment, words, lesson.lesson_source)
                                  for experiment in lesson.experiments),
-        "GLOSSARY": html_of(lesson.parts["glossary"]),
+        "GLOSSARY": page_html(lesson.parts["glossary"], words),
         "SOURCE": html.escape(lesson.lesson_source),
         "WORKSHEET": worksheet,
         "SHEET_CHOICES": sheet_choices,
         "ANSWER_KEY": html_of(sheets["answer-key"], heading_shift=1),
-        "TEACHING": html_of(with_worksheet_pages(lesson.parts["teaching"], lesson, language),
-                            heading_shift=1),
-        "HINTS": html_of(lesson.parts["hints"], heading_shift=1),
-        "TRUTH_TABLES": html_of(lesson.parts["truth-tables"]),
+        "TEACHING": page_html(with_worksheet_pages(lesson.parts["teaching"], lesson, language),
+                              words, heading_shift=1),
+        "HINTS": page_html(lesson.parts["hints"], words, heading_shift=1),
+        "TRUTH_TABLES": page_html(lesson.parts["truth-tables"], words),
     }
     clashes = sorted(set(words) & set(values) - {"KICKER", "TEACHER_INTRODUCTION"})
     if clashes:

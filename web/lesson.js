@@ -863,7 +863,8 @@
     }
 
     // The teacher's page: its questions and truth tables alone, large, and
-    // back, its button saying which it will do.
+    // back, its button saying which it will do (and so no aria-pressed, which
+    // would make it "Back to the notes, pressed").
     function setUpProjector() {
         const button = document.getElementById("projector-button");
         if (button === null) {
@@ -872,7 +873,6 @@
         const showLarge = button.textContent;
         const show = (large) => {
             document.body.dataset.view = large ? "projector" : "";
-            button.setAttribute("aria-pressed", String(large));
             button.textContent = large ? say("BACK_TO_THE_NOTES") : showLarge;
             button.focus();
         };

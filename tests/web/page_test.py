@@ -11,9 +11,10 @@ is folded until opened; no code line wraps on a phone; with JavaScript off
 the answers can still be read; the page asks for nothing but its own files;
 each link within a page leads to an element of it; and it prints the lesson
 as it stands, each note whole, or the worksheet, part by part, in the pages
-that Chromium prints (pdfinfo, pdftotext), in words for paper, never the
-answer key, which the teacher's page prints, and shows folded, with its
-notes, what the first Build fetches, and a view for a projector.
+that Chromium prints (pdfinfo, pdftotext), never the answer key, which the
+teacher's page prints, and shows folded, with its notes, what the first
+Build fetches, and a view for a projector; and no print of either page, in
+any language, says what only the screen can show.
 
   page_test.py --page DIR --parts DIR --source main.cpp --words words.ini
       --translations DIR [--language CODE]... [--unavailable WHY]
@@ -57,6 +58,25 @@ def experiments_with_output(warning=False):
             case = (f"experiment-{folder.name}", output.read_text(encoding="utf-8").splitlines())
             cases.append(case + ((folder / "warnings").exists(),) if warning else case)
     return cases
+
+
+def alternatives(names):
+    """What the lesson's parts `names` give the page in place of a paragraph
+    (<!-- page: KEY --> and <!-- paper: KEY --> before it): the keys of its
+    words for the screen and for paper, and the paragraphs that paper
+    keeps, where it has no words of its own, as a reader reads them."""
+    screen, paper, kept = set(), set(), []
+    for name in names:
+        text = (options.parts / f"{name}.md").read_text(encoding="utf-8")
+        for lines, paragraph in re.findall(
+                r"^((?:<!-- (?:page|paper): [A-Z_]+ -->\n)+)(.+?)(?=\n\n|\n?\Z)", text,
+                re.MULTILINE | re.DOTALL):
+            keys = dict(re.findall(r"<!-- (page|paper): ([A-Z_]+) -->", lines))
+            screen |= {keys["page"]} if "page" in keys else set()
+            paper |= {keys["paper"]} if "paper" in keys else set()
+            if "paper" not in keys:
+                kept.append(" ".join(paragraph.replace("`", "").split()))
+    return screen, paper, kept
 
 
 def line_numbers(lines):
@@ -569,8 +589,10 @@ class PageTest(BrowserTestCase):
     TEACHERS_OWN = ["notes", "projector", "compiler-download", "answer-key-on-screen",
                     "words-the-lesson-uses"]
     print_cases = [
-        ("index.html", "lesson", False, ["questions"], ["answers", "worksheet"]),
-        ("index.html", "lesson", True, ["questions", "answers"], ["worksheet"]),
+        ("index.html", "lesson", False, ["questions"],
+         ["run-lesson", "answers", "source", "worksheet"]),
+        ("index.html", "lesson", True, ["questions", "run-lesson", "answers"],
+         ["source", "worksheet"]),
         ("index.html", "worksheet", False, ["worksheet"], ["questions", "answers"]),
         ("teacher.html", "answer-key", False, ["answer-key"], ["worksheet"] + TEACHERS_OWN),
         ("teacher.html", "worksheet", False, ["worksheet"], ["answer-key"] + TEACHERS_OWN),
@@ -686,21 +708,98 @@ class PageTest(BrowserTestCase):
                 with self.subTest(page=page, sheets="all", paper=paper):
                     self.assertEqual(self.browser.printed(paper)[0], total[paper])
 
-    def test_the_printed_worksheet_says_nothing_that_only_the_screen_can_show(self):
-        """The page's words for its screen (<!-- page: KEY -->) never, and
-        its words for paper (<!-- paper: KEY -->) always, on either page."""
-        parts = "\n".join(path.read_text(encoding="utf-8")
-                          for path in options.parts.rglob("*.md"))
-        screen = set(re.findall(r"<!-- page: ([A-Z_]+) -->", parts))
-        paper = set(re.findall(r"<!-- paper: ([A-Z_]+) -->", parts))
-        self.assertTrue(screen and paper)
-        for page in ("index.html", "teacher.html"):
-            with self.subTest(page):
-                self.printing(page, "worksheet")
-                printed = " ".join(self.browser.printed("A4")[1])
-                for key in sorted(screen | paper):
-                    for phrase in phrases(words[key]):
-                        self.assertEqual(phrase in printed, key in paper, f"{key}: {phrase}")
+    # The pages' own words that speak of the screen alone, by their keys in
+    # words.ini: the controls, and what a page says of itself, its tab and
+    # its browser. Beside them, the words of each <!-- page: KEY -->.
+    SCREEN_ONLY = [
+        "SKIP_TO_LESSON", "SKIP_TO_NOTES", "PAGE_INTRODUCTION", "NO_SCRIPT", "RUN_IT",
+        "RUN_IT_INTRODUCTION", "RUN_THE_PROGRAM", "RUN_EXPERIMENT", "STOP", "EDIT_AND_BUILD",
+        "EDITOR_INTRODUCTION", "BUILD_AND_RUN", "RESET", "SOURCE_SUMMARY", "PRINT_OR_START_AGAIN",
+        "WHAT_THE_PAGE_PRINTS", "PRINT", "PRINT_LESSON", "PRINT_WORKSHEET", "WORKSHEET_PARTS",
+        "CLEAR_INTRODUCTION", "CLEAR", "TEACHER_INTRODUCTION", "PROJECTOR_INTRODUCTION",
+        "SHOW_LARGE", "CLASS_SIZE", "READ_ANSWER_KEY", "PRINT_ANSWER_KEY", "PRINT_NOTES",
+        "SAY_TITLE_KEPT", "SAY_TITLE_GIVEN", "SAY_RUNNING", "SAY_NO_COMPILER",
+        "SAY_BUILD_NEEDS_A_WEB_ADDRESS", "SAY_BACK_TO_THE_NOTES", "SAY_STORAGE_FULL",
+        "SAY_CLEARED"]
+    # What each print holds of the lesson's parts, whose <!-- paper: KEY -->
+    # words it prints.
+    printed_parts = {
+        "lesson": ["questions", "answers", "experiments", "glossary"],
+        "worksheet": ["worksheet"],
+        "answer-key": ["answer-key"],
+        "notes": ["teaching", "hints"],
+    }
+
+    def test_no_print_says_what_only_the_screen_can_show(self):
+        """Every print of either page, in every language, the lesson's both
+        before a run and with every program run and main.cpp open: none of
+        the words for the screen; the words for paper, where the lesson's
+        parts name them (<!-- paper: KEY -->), and else, in English, the
+        lesson's own paragraph."""
+        screen = set(self.SCREEN_ONLY).union(*(alternatives(names)[0]
+                                               for names in self.printed_parts.values()))
+        self.assertTrue(all(alternatives(self.printed_parts[choice])[1]
+                            for choice in ("lesson", "worksheet")))
+        self.assertTrue(alternatives(self.printed_parts["lesson"])[2])
+        # The text that each element shows on paper, whole: a short label
+        # may be words of the lesson's own text too ("its Print button"),
+        # where alone it is the control.
+        shown_whole = (
+            "return [...document.querySelectorAll('body *')]"
+            ".filter((element) => element.getClientRects().length > 0)"
+            ".map((element) => element.innerText.split(/\\s+/).join(' ').trim())")
+        prints = [("index", "lesson", False), ("index", "lesson", True),
+                  ("index", "worksheet", False), ("teacher", "answer-key", False),
+                  ("teacher", "worksheet", False), ("teacher", "notes", False)]
+        driver = self.browser.driver
+        for language in ["en"] + options.language:
+            said_here = words if language == "en" else read_words(
+                options.translations / language / "words.ini")
+            for page, choice, run in prints:
+                name = f"{page}.html" if language == "en" else f"{page}.{language}.html"
+                with self.subTest(page=name, choice=choice, run=run):
+                    self.printing(name, choice)
+                    if run:
+                        for section in ["run-lesson"] + [
+                                section for section, _ in experiments_with_output()]:
+                            self.browser.run(section)
+                        driver.find_element("css selector", "#source summary").click()
+                    printed = " ".join(self.browser.printed("A4")[1])
+                    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+                    try:
+                        whole = set(self.browser.script(shown_whole))
+                    finally:
+                        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+                    for key in sorted(screen):
+                        # Alone, as a label or a sentence, with any {name}
+                        # filled in; and any run of four words or more of
+                        # it, anywhere.
+                        alone = re.compile(".+?".join(re.escape(phrase) for phrase in re.split(
+                            r"\{\w+\}", " ".join(as_read(said_here[key]).split()))))
+                        self.assertFalse([text for text in whole if alone.fullmatch(text)],
+                                         f"{key} on paper")
+                        for phrase in phrases(said_here[key]):
+                            if len(phrase.split()) >= 4:
+                                self.assertIsNone(re.search(
+                                    rf"(?<!\w){re.escape(phrase)}(?!\w)", printed),
+                                    f"{key} on paper: {phrase}")
+                    _, paper, kept = alternatives(self.printed_parts[choice])
+                    for key in sorted(paper):
+                        for phrase in phrases(said_here[key]):
+                            self.assertIn(phrase, printed, key)
+                    for paragraph in kept if language == "en" else []:
+                        self.assertIn(paragraph, printed)
+
+    def test_the_screen_says_the_pages_words_for_it_never_papers(self):
+        screen, paper, kept = alternatives(self.printed_parts["lesson"])
+        self.assertTrue(screen and paper and kept)
+        self.browser.open(page_url(options.page))
+        shown = " ".join(self.browser.visible_text().split())
+        for key in sorted(screen | paper):
+            for phrase in phrases(words[key]):
+                self.assertEqual(phrase in shown, key in screen, f"{key}: {phrase}")
+        for paragraph in kept:
+            self.assertNotIn(paragraph, shown)
 
     def test_a_note_prints_whole_as_the_lesson_stands(self):
         note = [f"Line {number} of my note: b is looked at, or not." for number in range(1, 13)]
@@ -815,14 +914,26 @@ class PageTest(BrowserTestCase):
         self.browser.open(page_url(options.page, "teacher.html"))
         shown = ("return ['projected', 'notes', 'print'].map((id) =>"
                  " document.getElementById(id).getClientRects().length > 0)")
-        button = ("const button = document.getElementById('projector-button');"
-                  "return [button.textContent, button.getAttribute('aria-pressed')]")
+        found = driver.execute_cdp_cmd("Runtime.evaluate", {
+            "expression": "document.getElementById('projector-button')"})["result"]["objectId"]
+
+        def heard():
+            # The button as a screen reader hears it, from Chromium's
+            # accessibility tree: a button that says what it will do, never
+            # a toggle, pressed or not; and whether it has the focus.
+            node = driver.execute_cdp_cmd("Accessibility.getPartialAXTree", {
+                "objectId": found, "fetchRelatives": False})["nodes"][0]
+            states = {state["name"] for state in node.get("properties", [])}
+            return [node["role"]["value"], node["name"]["value"], "pressed" in states,
+                    self.browser.script("return document.activeElement.id") == "projector-button"]
+
+        show_large = html.unescape(words["SHOW_LARGE"])
         self.assertEqual(self.browser.script(shown), [True, True, True])
-        self.assertEqual(self.browser.script(button), [html.unescape(words["SHOW_LARGE"]), "false"])
+        self.assertEqual(heard(), ["button", show_large, False, False])
         driver.find_element("id", "projector-button").click()
         self.assertEqual(self.browser.script(shown), [True, False, False])
-        # It says what it will do now.
-        self.assertEqual(self.browser.script(button), [said(words, "BACK_TO_THE_NOTES"), "true"])
+        # It says what it will do now, and keeps the focus.
+        self.assertEqual(heard(), ["button", said(words, "BACK_TO_THE_NOTES"), False, True])
         # The page's heading, kept for a screen reader, shows nowhere on the screen.
         self.assertEqual(self.browser.script(
             "return [...document.querySelectorAll('header, header *')]"
@@ -833,21 +944,30 @@ class PageTest(BrowserTestCase):
             "return document.getElementById('projected').innerText"))
         from selenium.webdriver.common.action_chains import ActionChains
         from selenium.webdriver.common.keys import Keys
+        # Escape, from wherever the focus went in the large view, brings it
+        # back to the button.
+        self.browser.script("document.querySelector('#projected a').focus()")
+        self.assertFalse(heard()[3])
         ActionChains(driver).send_keys(Keys.ESCAPE).perform()
         self.assertEqual(self.browser.script(shown), [True, True, True])
-        self.assertEqual(self.browser.script(button), [html.unescape(words["SHOW_LARGE"]), "false"])
+        self.assertEqual(heard(), ["button", show_large, False, True])
         for _ in range(2):
             driver.find_element("id", "projector-button").click()
         # Its "Back to the notes" does what it says.
         self.assertEqual(self.browser.script(shown), [True, True, True])
-        self.assertEqual(self.browser.script(button), [html.unescape(words["SHOW_LARGE"]), "false"])
+        self.assertEqual(heard(), ["button", show_large, False, True])
+
+
+def as_read(text):
+    """A page's text (words.ini's, HTML) as a reader reads it: its tags taken
+    out, its entities read."""
+    return html.unescape(re.sub(r"<[^>]+>", "", text))
 
 
 def phrases(text):
-    """The parts of a page's text that a reader reads: its HTML's tags and
-    {names} taken out, its entities read."""
-    plain = html.unescape(re.sub(r"<[^>]+>", " ", text))
-    return [" ".join(piece.split()) for piece in re.split(r"\{\w+\}", plain)
+    """The parts of a page's text that a reader reads (as_read), apart at
+    each {name}."""
+    return [" ".join(piece.split()) for piece in re.split(r"\{\w+\}", as_read(text))
             if re.search(r"[A-Za-z]{2}", piece)]
 
 
